@@ -33,7 +33,13 @@ protected:
         ASSERT_TRUE(MoveFileW((folder + L"\\" + from).c_str(), (folder + L"\\" + to).c_str()));
     }
     KelmIconManager& View() { return s_boxIconManagers[box]; }
-    void Sync(bool noRepaint = false) { SyncBoxFolder(View(), folder, noRepaint); }
+    // Waits for the pass's save: a save asked for while the one before is
+    // still queued takes its place, and each pass is counted on its own.
+    void Sync(bool noRepaint = false)
+    {
+        SyncBoxFolder(View(), folder, noRepaint);
+        KelmStorage::FinishBackgroundSaves();
+    }
     std::vector<std::wstring> Names()
     {
         std::vector<std::wstring> names;
