@@ -18,6 +18,7 @@
 //   bench_quick_panel.exe paint    (only the paints of a list of 25,000)
 //   bench_quick_panel.exe takeover (only a search of 75,000 matches)
 //   bench_quick_panel.exe mapped   (only a hidden box of 10,000 mapped entries)
+//   bench_quick_panel.exe follow   (only a desktop box's change followed)
 //
 // "paint": a component of 25,000 records selected in the open panel; each
 // paint at rest, and each scroll step with the messages after it until
@@ -560,6 +561,45 @@ void ReportLargeTakeOver(HWND main, TempFolder& temp)
     PumpMessages(50);
 }
 
+// A desktop box of `records` records selected in the open panel; batches
+// of 100 new records land in the box, as a drop's do, and the panel
+// follows each; the selecting and each following timed.
+void ReportFollowedBox(HWND main, TempFolder& temp, int records)
+{
+    const std::wstring id = L"f" + std::to_wstring(records);
+    ClearBoxes();
+    s_hiddenBoxes.clear();
+    KelmIconManager& box = AddBoxOfNames(temp, id, L"kept", records);
+    SelectComponent(L"", false);
+    MainWindowMessageHandler(main, WM_HOTKEY, kQuickPanelHotKeyId, 0);
+    PumpMessages(300);
+    double start = Now();
+    SelectComponent(id, false);
+    RefreshQuickPanelContent();
+    const double selecting = Now() - start;
+    PumpMessages(300);
+    std::vector<double> follows;
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 100; ++i) {
+            const std::wstring name = L"new" + std::to_wstring(batch * 100 + i) + L".dat";
+            box.Records().push_back(
+                box.MakeRecord(temp.File(id + L"\\" + name), 0, 0, L"bvn!NULL", false, L"", box.OwnBox(), L"bvn!NULL"));
+        }
+        box.Renumber();
+        start = Now();
+        FollowBoxChange(box.OwnBox());
+        follows.push_back(Now() - start);
+        follows.back() = std::max(follows.back(), LongestMessageUntil([end = Now() + 200] { return Now() > end; }, 2000).ms);
+    }
+    std::printf("a desktop box of %d records in the open panel (load %.1f)\n", records, LoadNow());
+    std::printf("  selecting it: %6.1f ms; a batch of 100 new records followed, with the longest message after it: "
+                "median %6.1f ms, longest %6.1f ms\n",
+                selecting, Median(follows), *std::max_element(follows.begin(), follows.end()));
+    std::fflush(stdout);
+    MainWindowMessageHandler(main, WM_HOTKEY, kQuickPanelHotKeyId, 0);
+    PumpMessages(50);
+}
+
 void ReportMappedEntries(HWND main, TempFolder& temp)
 {
     constexpr int kEntries = 10000;
@@ -617,6 +657,7 @@ int main(int argc, char** argv)
     const bool paintOnly = argc > 1 && std::string_view(argv[1]) == "paint";
     const bool takeOverOnly = argc > 1 && std::string_view(argv[1]) == "takeover";
     const bool mappedOnly = argc > 1 && std::string_view(argv[1]) == "mapped";
+    const bool followOnly = argc > 1 && std::string_view(argv[1]) == "follow";
     OleInitialize(nullptr);
     CreateGraphicsFactories();
     DpiScale = 1.0;
@@ -647,6 +688,12 @@ int main(int argc, char** argv)
     }
     if (searchOnly) {
         ReportSearch(main, temp);
+        DestroyWindow(main);
+        return 0;
+    }
+    if (followOnly) {
+        ReportFollowedBox(main, temp, 1000);
+        ReportFollowedBox(main, temp, 10000);
         DestroyWindow(main);
         return 0;
     }
