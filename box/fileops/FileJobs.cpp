@@ -78,6 +78,7 @@ void FinishFileJob()
     // Released here, on the UI thread, so that no new job can start (and
     // then be faded out by this completion) before this job has ended.
     s_copyProgress.busy = false;
+    LetHeldRecordsLeave();
     StopDisplayAnimation();
     // The card fades in the box that stands, not in a window that went.
     if (box)

@@ -17,6 +17,7 @@
 #include "box/BoxRuntime.h"
 #include "box/fileops/FileJobMailbox.h"
 #include "box/fileops/FileJobProgress.h"
+#include "box/fileops/FileJobs.h"
 #include "box/fileops/FileTransfer.h"
 #include "box/fileops/PasteIntoBox.h"
 #include "box/fileops/UndoRedo.h"
@@ -407,9 +408,11 @@ LeaveReport TakeFinishedLeave()
     return std::move(run->report);
 }
 
-void StartNextLeave()
+// Held while a file job runs (LetHeldRecordsLeave starts them at its end),
+// unless the caller waits for every copy to go (a box deleted, the end).
+void StartNextLeave(bool evenWhileAJobRuns = false)
 {
-    if (s_runningLeave || s_leaveQueue.empty())
+    if (s_runningLeave || s_leaveQueue.empty() || (!evenWhileAJobRuns && FileJobRuns()))
         return;
     auto run = std::make_unique<RunningLeave>();
     run->box = s_leaveQueue.front().box;
@@ -591,6 +594,11 @@ void CarryIdentityToPutBackCopy(const ItemIdentity& item, const ItemIdentity& co
     }
 }
 
+void LetHeldRecordsLeave()
+{
+    StartNextLeave();
+}
+
 bool RecordsLeaving()
 {
     return s_runningLeave != nullptr || !s_leaveQueue.empty();
@@ -606,7 +614,7 @@ LeaveReport FinishLeavingRecords()
     } waiting;
     LeaveReport all;
     for (;;) {
-        StartNextLeave();
+        StartNextLeave(true);
         if (!s_runningLeave)
             return all;
         const unsigned serial = s_runningLeave->serial;

@@ -41,6 +41,12 @@ void CarryIdentityToPutBackCopy(const ItemIdentity& item, const ItemIdentity& co
 // Whether copies of records that left are still on their way to the
 // Recycle Bin or into view. UI thread only.
 bool RecordsLeaving();
+// While a file job runs, the copies its records push out of the lists wait
+// for its end: a drop of hundreds that replaced files asks the shell once
+// about all it let go of, not once for its first batch and again for the
+// rest. The end of the job calls this; the copies go then, as one. UI
+// thread only.
+void LetHeldRecordsLeave();
 // Waits until every copy of the records that left has gone, answering
 // meanwhile what other threads send (a shell question owned by a box needs
 // its owner to answer) and painting every window; input waits until the

@@ -14,6 +14,7 @@
 #include "app/TempFolder.h"
 #include "app/UserNotice.h"
 #include "box/BoxRuntime.h"
+#include "box/fileops/FileJobProgress.h"
 #include "box/fileops/TempFolderSweep.h"
 #include "box/fileops/UndoList.h"
 #include "box/fileops/UndoRedo.h"
@@ -263,6 +264,45 @@ TEST(UndoLists, RecordsLeavingInABatchGoInOneShellOperation)
             EXPECT_EQ(TempFolder::ReadBytes(folder + L"\\f" + tag + std::to_wstring(i) + L"（撤销保留的副本）.txt"),
                       "v" + std::to_string(i));
     }
+    s_boxRuntimes.erase(box);
+}
+
+// A drop's batches each push records while its job runs: what they push
+// out of the list waits for the job's end and goes in one shell operation.
+TEST(UndoLists, RecordsLeavingWhileAJobRunsGoAtItsEndInOneShellOperation)
+{
+    TempFolder temp;
+    std::wstring folder;
+    auto box = TargetBoxIn(temp, folder);
+    auto overwrote = [&](int i) {
+        UndoRecord record = Created(folder + L"\\g" + std::to_wstring(i) + L".txt");
+        record.replacedCopy = temp.File(L"g" + std::to_wstring(i) + L".txtcd2" + std::to_wstring(i % 10) + L".tmp");
+        TempFolder::WriteBytes(record.replacedCopy, "w" + std::to_string(i));
+        return record;
+    };
+    ShellQuestionCounter questions(IDNO);
+    s_copyProgress.busy = true;
+    s_copyProgress.workerRunning = true;
+    s_copyProgress.targetWindow = box;
+    for (int first : {0, 6}) {
+        std::vector<UndoRecord> batch;
+        for (int i = first; i < first + 6; ++i)
+            batch.push_back(overwrote(i));
+        PushUndoRecords(box, batch);
+        box->animationManager.Update();
+    }
+    EXPECT_TRUE(RecordsLeaving());
+    EXPECT_EQ(questions.Asked(), 0) << "nothing is asked while the job runs";
+    s_copyProgress.workerRunning = false;
+    s_copyProgress.busy = false;
+    s_copyProgress.targetWindow.reset();
+    LetHeldRecordsLeave();
+    SettleLeaving(box);
+    EXPECT_FALSE(RecordsLeaving());
+    EXPECT_EQ(questions.Asked(), 1) << "one question for the seven that left";
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(TempFolder::ReadBytes(folder + L"\\g" + std::to_wstring(i) + L"（撤销保留的副本）.txt"),
+                  "w" + std::to_string(i));
     s_boxRuntimes.erase(box);
 }
 
