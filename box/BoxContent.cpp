@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/DesktopCapture.h"
@@ -49,8 +50,6 @@ using namespace BoxPaintRules;
 
 constexpr COLORREF kHighlight = 0xFB7952;
 constexpr COLORREF kSearchHeaderColour = 0x141414;
-// Where the layout puts a record that the search filter hides.
-constexpr float kHiddenByFilter = -100.0f;
 constexpr float kTitleBand = 40.0f;
 
 // The colours of one paint, read from the theme each time so a new theme
@@ -242,7 +241,9 @@ void DrawHeaders(PaintContext& c, bool searchView)
         const int n = std::max(1, static_cast<int>(W) / (edge + 12));
         offset = (W - (n * (edge + 12) - 12)) / 2;
     }
-    for (const IconRecord& record : c.manager.Records()) {
+    const std::vector<IconRecord>& records = std::as_const(c.manager).Records();
+    for (size_t i : c.manager.PaintedRecords(c.viewH)) {
+        const IconRecord& record = records[i];
         if (record.sectionText.empty() || record.y < -150 - 35 || record.y > c.viewH + 150)
             continue;
         if (searchView) {
@@ -267,11 +268,12 @@ void DrawHeaders(PaintContext& c, bool searchView)
 // seconds.
 void AddIcons(PaintContext& c)
 {
-    auto& records = c.manager.Records();
-    const std::vector<char> under = KelmIconManager::UnderPiles(records, c.viewH, c.r.IsListView);
-    for (size_t i = 0; i < records.size(); ++i) {
-        IconRecord& record = records[i];
-        if (!record.control || !KelmIconManager::NearView(record, c.viewH) || under[i])
+    const std::vector<IconRecord>& records = std::as_const(c.manager).Records();
+    const std::vector<size_t>& nearby = c.manager.PaintedRecords(c.viewH);
+    const std::vector<char> under = KelmIconManager::UnderPiles(records, nearby, c.viewH, c.r.IsListView);
+    for (size_t n = 0; n < nearby.size(); ++n) {
+        const IconRecord& record = records[nearby[n]];
+        if (!record.control || !KelmIconManager::NearView(record, c.viewH) || under[n])
             continue;
         c.panel->AddControl(record.control);
     }
@@ -279,7 +281,9 @@ void AddIcons(PaintContext& c)
 
 void SetIconsOverflow(PaintContext& c, bool raised)
 {
-    for (IconRecord& record : c.manager.Records()) {
+    // Every control, near the view or not: one scrolled in while the band
+    // runs must not light up under it.
+    for (const IconRecord& record : std::as_const(c.manager).Records()) {
         if (record.control)
             record.control->SetOverflowFlag(raised);
     }
@@ -316,16 +320,36 @@ void DrawEmptyHints(PaintContext& c)
 // Rubber band
 // ---------------------------------------------------------------------------
 
-bool OnIconCell(const PaintContext& c, float x, float y)
+// A cell reaches at most this far below its record's edge (a list row of
+// the loose spacing, a grid cell with its label).
+constexpr float kCellBelowEdge = 50.0f;
+
+// Visits the records whose cells may meet the rows from top to bottom,
+// with their cells, until visit returns true. While the search hides
+// records, all are visited: those it hides stand above the view, where a
+// band drawn upwards out of the box still reaches them.
+template <typename Visit> bool ForCellsAcross(PaintContext& c, float top, float bottom, Visit&& visit)
 {
-    for (const IconRecord& record : c.manager.Records()) {
-        const Cell cell =
-            IconCell(record.x, record.y, c.manager.GetIconSize(), c.r.IsListView, c.r.IconSpacingMode, c.viewW,
-                     WildcardMatchNoCase(L"*.txt", record.path), IconDisplayName(record.alias, record.path).size());
-        if (Meets(cell, x, y, x, y))
-            return true;
+    const std::vector<IconRecord>& records = std::as_const(c.manager).Records();
+    auto cellOf = [&c](const IconRecord& record) {
+        return IconCell(record.x, record.y, c.manager.GetIconSize(), c.r.IsListView, c.r.IconSpacingMode, c.viewW,
+                        WildcardMatchNoCase(L"*.txt", record.path), IconDisplayName(record.alias, record.path).size());
+    };
+    if (c.r.SearchFilters()) {
+        for (const IconRecord& record : records)
+            if (visit(record, cellOf(record)))
+                return true;
+        return false;
     }
+    for (size_t i : c.manager.RecordsBetween(top - kCellBelowEdge, bottom))
+        if (visit(records[i], cellOf(records[i])))
+            return true;
     return false;
+}
+
+bool OnIconCell(PaintContext& c, float x, float y)
+{
+    return ForCellsAcross(c, y, y, [x, y](const IconRecord&, const Cell& cell) { return Meets(cell, x, y, x, y); });
 }
 
 void RubberBand(PaintContext& c)
@@ -370,13 +394,11 @@ void RubberBand(PaintContext& c)
     const float bottom = static_cast<float>(std::max(c.r.bandStart.y, c.r.bandCurrent.y));
     if (!CtrlHeld())
         c.r.selection.clear();
-    for (const IconRecord& record : c.manager.Records()) {
-        const Cell cell =
-            IconCell(record.x, record.y, c.manager.GetIconSize(), c.r.IsListView, c.r.IconSpacingMode, c.viewW,
-                     WildcardMatchNoCase(L"*.txt", record.path), IconDisplayName(record.alias, record.path).size());
+    ForCellsAcross(c, top, bottom, [&](const IconRecord& record, const Cell& cell) {
         if (Meets(cell, left, top, right, bottom))
             c.r.selection.insert(static_cast<int32_t>(record.id));
-    }
+        return false;
+    });
     DrawRoundRect(c.target, left, top, right - left, bottom - top, kHighlight, 0, 0.2f, 1.0f, kHighlight, 0.8f);
 }
 
@@ -589,7 +611,9 @@ std::wstring ModifiedText(int64_t fileTime)
 void DropHoverOutside(PaintContext& c)
 {
     std::optional<POINT> cursor; // asked only when an icon is hovered
-    for (IconRecord& record : c.manager.Records()) {
+    const std::vector<IconRecord>& records = std::as_const(c.manager).Records();
+    for (size_t i : c.manager.PaintedRecords(c.viewH)) {
+        const IconRecord& record = records[i];
         if (!record.control || !(record.control->hovered || record.control->IsCapturing()))
             continue;
         if (!cursor)
@@ -606,7 +630,9 @@ void DrawIconTooltips(PaintContext& c)
 {
     if (c.r.isMinimized)
         return;
-    for (IconRecord& record : c.manager.Records()) {
+    const std::vector<IconRecord>& records = std::as_const(c.manager).Records();
+    for (size_t i : c.manager.PaintedRecords(c.viewH)) {
+        const IconRecord& record = records[i];
         if (!record.control || record.control->tooltipValue <= 0)
             continue;
         const float p = static_cast<float>(record.control->tooltipValue);
@@ -768,11 +794,7 @@ KelmIconManager& PrepareSearchView(PaintContext& c)
     view.SetPadding(20, 130 - c.r.searchScrollOffset);
     view.Layout(static_cast<int>(c.viewW));
     view.UpdateAnimations(c.box);
-    for (IconRecord& record : view.Records()) {
-        record.x = record.targetX;
-        record.y = record.targetY;
-        record.opacity = 1.0f;
-    }
+    view.StandAtTargets(c.viewH);
     view.ApplyCurrentPositions(c.viewW, c.viewH);
     return view;
 }
@@ -823,18 +845,10 @@ void BuildBoxContent(const BoxWindowPtr& box, HWND window, ID2D1HwndRenderTarget
     box->SetIgnoreHover(c.r.resizeAnimating || (!c.r.searchActive && box->animationManager.GetActiveCount() > 0));
     ScrollAndSearch(c, wheel);
 
-    float lowest = 0, highest = 0;
-    int shown = 0;
-    const auto& records = c.manager.Records();
-    for (const IconRecord& record : records) {
-        // Records the search filter put aside take no room.
-        if (record.targetX == kHiddenByFilter && record.targetY == kHiddenByFilter)
-            continue;
-        lowest = shown == 0 ? record.targetY : std::min(lowest, record.targetY);
-        highest = shown == 0 ? record.targetY : std::max(highest, record.targetY);
-        ++shown;
-    }
-    const int contentHeight = ContentHeight(shown, lowest, highest, c.manager.GetIconSize());
+    // Records the search filter put aside take no room.
+    const KelmIconManager::TargetSpan span = c.manager.PlacedSpan();
+    const int contentHeight =
+        ContentHeight(static_cast<int>(span.count), span.lowest, span.highest, c.manager.GetIconSize());
     const int overflow = std::max(0, contentHeight - static_cast<int>(c.viewH));
     c.r.scrollOffset = ClampScrollOffset(c.r.scrollOffset, overflow);
 
@@ -859,7 +873,7 @@ void BuildBoxContent(const BoxWindowPtr& box, HWND window, ID2D1HwndRenderTarget
         AddIcons(searchView ? s : c);
         DrawHeaders(searchView ? s : c, searchView);
     }
-    if (ShowsEmptyHints(!records.empty(), c.r.isMinimized))
+    if (ShowsEmptyHints(!std::as_const(c.manager).Records().empty(), c.r.isMinimized))
         DrawEmptyHints(c);
     if (c.r.searchActive) {
         DrawSearchRowFace(c);

@@ -211,6 +211,10 @@ void CreateComUnchecked(std::wstring id, const std::wstring& targetFolder, bool 
         s_boxSearchManagers.emplace(box, KelmIconManager(manager.GetIconSize(), 12, 100)).first->second;
     search.SetOwnBox(box);
     search.SetOverlayMode(true);
+    // A box may hold tens of thousands of records and shows a hundred: its
+    // paint pays for those near its view.
+    manager.SetNearViewPaint(true);
+    search.SetNearViewPaint(true);
     LoadBoxIcons(manager, id);
     // The stored records show at once; the folder is listed on the refresh's
     // worker and they follow it a moment later. A folded box, which the

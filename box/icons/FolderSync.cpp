@@ -173,7 +173,7 @@ using OwnerFolders = std::vector<std::pair<BoxWindowPtr, std::wstring>>;
 
 // The folders a sync of the view lists: the own box's, then those of the
 // other folder-backed boxes whose records the view shows, in a fixed order.
-OwnerFolders FoldersOfView(KelmIconManager& view, const std::wstring& folder)
+OwnerFolders FoldersOfView(const KelmIconManager& view, const std::wstring& folder)
 {
     const BoxWindowPtr& own = view.OwnBox();
     OwnerFolders folders;
@@ -276,7 +276,7 @@ std::map<KelmWindow*, RefreshState> s_refreshStates;
 
 // Whether the view may differ from its folders. Every watch is asked, so
 // each one that fired is armed again.
-bool NeedsListing(RefreshState& state, KelmIconManager& view, const std::wstring& folder)
+bool NeedsListing(RefreshState& state, const KelmIconManager& view, const std::wstring& folder)
 {
     const OwnerFolders folders = FoldersOfView(view, folder);
     std::erase_if(state.watches, [&folders](const auto& entry) {

@@ -44,6 +44,8 @@ std::unordered_set<const void*>& LiveViews()
 constexpr int kHeaderHeight = 35;
 // How far beyond the view ApplyCurrentPositions places controls.
 constexpr float kPlacingMargin = 200.0f;
+// Target and place of a record the search hides.
+constexpr float kHiddenBySearch = -100.0f;
 
 struct IconSpacing {
     int listRowHeight;
@@ -437,19 +439,6 @@ void KelmIconManager::Layout(int viewWidth)
     const BoxRuntime* found = FindBoxRuntime(m_ownBox);
     const BoxRuntime& box = found ? *found : kNoBox;
 
-    auto before = [this, &box](const IconRecord& a, const IconRecord& b) { return CompareRecords(box, a, b); };
-    // On a settled box the list is already in order; a stable sort would
-    // leave it as it is, so the per-paint cost is one pass.
-    if (box.SortMode != 0) {
-        if (!std::is_sorted(m_records.begin(), m_records.end(), before))
-            std::stable_sort(m_records.begin(), m_records.end(), before);
-        bool moved = false;
-        for (size_t i = 0; i < m_records.size() && !moved; ++i)
-            moved = m_records[i].id != i;
-        if (moved)
-            Renumber();
-    }
-
     const IconSpacing spacing = SpacingFor(box.IconSpacingMode, m_baseGap);
     const bool list = box.IsListView;
     const int rowStep = list ? spacing.listRowHeight : m_iconEdge + spacing.extraRowSpace;
@@ -469,7 +458,8 @@ void KelmIconManager::Layout(int viewWidth)
                   m_baseGap, box.IconSpacingMode, box.SortMode, list,         filter,      m_overlayMode,
                   pattern,   m_ownBox.get()};
     if (m_nearViewPaint && m_layoutKey) {
-        // Nothing the places depend on changed: they stand.
+        // Nothing the places depend on changed: they stand, and the list
+        // is still in the order the last pass sorted it into.
         if (*m_layoutKey == key)
             return;
         LayoutKey scrolled = key;
@@ -479,6 +469,19 @@ void KelmIconManager::Layout(int viewWidth)
             m_layoutKey = std::move(key);
             return;
         }
+    }
+
+    auto before = [this, &box](const IconRecord& a, const IconRecord& b) { return CompareRecords(box, a, b); };
+    // On a settled box the list is already in order; a stable sort would
+    // leave it as it is, so the cost is one pass.
+    if (box.SortMode != 0) {
+        if (!std::is_sorted(m_records.begin(), m_records.end(), before))
+            std::stable_sort(m_records.begin(), m_records.end(), before);
+        bool moved = false;
+        for (size_t i = 0; i < m_records.size() && !moved; ++i)
+            moved = m_records[i].id != i;
+        if (moved)
+            Renumber();
     }
 
     int y = m_topOffset;
@@ -498,7 +501,7 @@ void KelmIconManager::Layout(int viewWidth)
             y += kHeaderHeight;
         }
         if (filter && !WildcardMatchNoCase(pattern, IconDisplayName(record.alias, record.path))) {
-            record.x = record.y = record.targetX = record.targetY = -100.0f;
+            record.x = record.y = record.targetX = record.targetY = kHiddenBySearch;
             record.opacity = 0.0f;
             continue;
         }
@@ -541,7 +544,7 @@ void KelmIconManager::Layout(int viewWidth)
             newRow();
     }
     if (m_nearViewPaint) {
-        NoteBusyAndOrder();
+        NoteBusyAndOrder(filter);
         m_layoutKey = std::move(key);
     }
 }
@@ -605,18 +608,53 @@ bool Busy(const IconRecord& record)
            record.smallMove;
 }
 
+// Input reached the record's control, or the box still draws for it: it is
+// hovered or pressed (the box lets go of it once the pointer has left its
+// cell), or its tooltip shows. A box looks at such a control wherever its
+// record went.
+bool Stirred(const IconRecord& record)
+{
+    return record.control &&
+           (record.control->hovered || record.control->IsCapturing() || record.control->tooltipValue > 0.0);
+}
+
+// Where the layout puts a record that the search hides; no cell lies there.
+bool HiddenBySearch(const IconRecord& record)
+{
+    return record.targetX == kHiddenBySearch && record.targetY == kHiddenBySearch;
+}
+
 } // namespace
 
-void KelmIconManager::NoteBusyAndOrder()
+void KelmIconManager::NoteBusyAndOrder(bool filtered)
 {
     m_busy.clear();
+    m_lastPlaced.clear();
+    m_shown.clear();
+    m_hiding = filtered;
     m_targetsInOrder = true;
+    const IconRecord* previous = nullptr;
     for (size_t i = 0; i < m_records.size(); ++i) {
-        if (Busy(m_records[i]))
+        const IconRecord& record = m_records[i];
+        if (Busy(record))
             m_busy.push_back(i);
-        if (i > 0 && m_records[i].targetY < m_records[i - 1].targetY)
+        if (Stirred(record))
+            m_lastPlaced.push_back(i);
+        if (filtered) {
+            if (HiddenBySearch(record))
+                continue;
+            m_shown.push_back(i);
+        }
+        if (previous && record.targetY < previous->targetY)
             m_targetsInOrder = false;
+        previous = &record;
     }
+}
+
+bool KelmIconManager::PlacesTracked() const
+{
+    return m_nearViewPaint && m_layoutKey && m_layoutKey->version == m_version &&
+           m_layoutKey->count == m_records.size();
 }
 
 void KelmIconManager::Changed()
@@ -627,8 +665,7 @@ void KelmIconManager::Changed()
 
 bool KelmIconManager::AnyUnsettled() const
 {
-    const bool tracked = m_nearViewPaint && m_layoutKey && m_layoutKey->version == m_version;
-    if (!tracked)
+    if (!PlacesTracked())
         return std::any_of(m_records.begin(), m_records.end(),
                            [](const IconRecord& record) { return !record.settled; });
     // Only a layout unsettles a record, and the busy ones stay noted until
@@ -642,42 +679,79 @@ void KelmIconManager::SetNearViewPaint(bool on)
     m_nearViewPaint = on;
     m_layoutKey.reset();
     m_busy.clear();
+    m_lastPlaced.clear();
 }
 
 const std::vector<size_t>& KelmIconManager::PaintedRecords(float viewHeight)
 {
+    return RecordsBetween(-kPlacingMargin, viewHeight + kPlacingMargin);
+}
+
+const std::vector<size_t>& KelmIconManager::RecordsBetween(float top, float bottom)
+{
     m_painted.clear();
-    const bool whole = !m_nearViewPaint || !m_layoutKey || m_layoutKey->version != m_version ||
-                       m_layoutKey->count != m_records.size() || !m_targetsInOrder;
-    if (whole) {
+    if (!PlacesTracked() || !m_targetsInOrder) {
         m_painted.resize(m_records.size());
         for (size_t i = 0; i < m_records.size(); ++i)
             m_painted[i] = i;
         return m_painted;
     }
     // A record at rest stands at its target: the band of targets is the
-    // band of places. The busy ones may stand anywhere.
-    const auto from = std::partition_point(m_records.begin(), m_records.end(), [](const IconRecord& record) {
-        return record.targetY + static_cast<float>(record.edge) < -kPlacingMargin;
-    });
-    const auto to = std::partition_point(from, m_records.end(), [viewHeight](const IconRecord& record) {
-        return record.targetY <= viewHeight + kPlacingMargin;
-    });
-    size_t band = static_cast<size_t>(from - m_records.begin());
-    const size_t bandEnd = static_cast<size_t>(to - m_records.begin());
-    m_painted.reserve(bandEnd - band + m_busy.size());
-    for (size_t busy : m_busy) {
-        if (busy >= m_records.size())
-            continue;
-        while (band < bandEnd && band < busy)
-            m_painted.push_back(band++);
-        if (band == busy)
-            ++band;
-        m_painted.push_back(busy);
+    // band of places. The busy ones may stand anywhere, and those the last
+    // paint placed may have gone anywhere since.
+    auto above = [top](const IconRecord& record) { return record.targetY + static_cast<float>(record.edge) < top; };
+    auto within = [bottom](const IconRecord& record) { return record.targetY <= bottom; };
+    m_band.clear();
+    if (!m_hiding) {
+        const auto from = std::partition_point(m_records.begin(), m_records.end(), above);
+        const auto to = std::partition_point(from, m_records.end(), within);
+        for (auto at = from; at != to; ++at)
+            m_band.push_back(static_cast<size_t>(at - m_records.begin()));
+    } else {
+        const auto from =
+            std::partition_point(m_shown.begin(), m_shown.end(), [&](size_t i) { return above(m_records[i]); });
+        const auto to = std::partition_point(from, m_shown.end(), [&](size_t i) { return within(m_records[i]); });
+        m_band.assign(from, to);
     }
-    while (band < bandEnd)
-        m_painted.push_back(band++);
+    m_painted.reserve(m_band.size() + m_busy.size() + m_lastPlaced.size());
+    for (const std::vector<size_t>* part : {&m_band, &m_busy, &m_lastPlaced})
+        for (size_t i : *part)
+            if (i < m_records.size())
+                m_painted.push_back(i);
+    std::sort(m_painted.begin(), m_painted.end());
+    m_painted.erase(std::unique(m_painted.begin(), m_painted.end()), m_painted.end());
     return m_painted;
+}
+
+void KelmIconManager::StandAtTargets(float viewHeight)
+{
+    for (size_t i : PaintedRecords(viewHeight)) {
+        IconRecord& record = m_records[i];
+        record.x = record.targetX;
+        record.y = record.targetY;
+        record.opacity = 1.0f;
+    }
+}
+
+KelmIconManager::TargetSpan KelmIconManager::PlacedSpan() const
+{
+    TargetSpan span;
+    if (PlacesTracked() && m_targetsInOrder) {
+        // In order: the ends of the list hold the lowest and highest.
+        if (!m_hiding && !m_records.empty())
+            span = {m_records.size(), m_records.front().targetY, m_records.back().targetY};
+        else if (m_hiding && !m_shown.empty())
+            span = {m_shown.size(), m_records[m_shown.front()].targetY, m_records[m_shown.back()].targetY};
+        return span;
+    }
+    for (const IconRecord& record : m_records) {
+        if (HiddenBySearch(record))
+            continue;
+        span.lowest = span.count == 0 ? record.targetY : std::min(span.lowest, record.targetY);
+        span.highest = span.count == 0 ? record.targetY : std::max(span.highest, record.targetY);
+        ++span.count;
+    }
+    return span;
 }
 
 template <typename Visit> void KelmIconManager::ForPainted(float viewHeight, Visit&& visit)
@@ -830,9 +904,20 @@ void KelmIconManager::ApplyCurrentPositions(float viewWidth, float viewHeight)
     const BoxRuntime* found = FindBoxRuntime(m_ownBox);
     const BoxRuntime& box = found ? *found : kNoBox;
 
+    // What this paint placed, and what stays stirred out of the band, is
+    // looked at again by the next paints.
+    m_placing.clear();
+    auto note = [this](const IconRecord& record) {
+        if (m_nearViewPaint)
+            m_placing.push_back(static_cast<size_t>(&record - m_records.data()));
+    };
     ForPainted(viewHeight, [&](IconRecord& record) {
-        if (!InPlacingBand(record, viewHeight))
+        if (!InPlacingBand(record, viewHeight)) {
+            if (Stirred(record))
+                note(record);
             return;
+        }
+        note(record);
         const bool made = !record.control;
         KelmIcon& control = *EnsureControl(record);
         if (made && box.multiSelect) {
@@ -887,6 +972,7 @@ void KelmIconManager::ApplyCurrentPositions(float viewWidth, float viewHeight)
                 });
             });
     });
+    std::swap(m_lastPlaced, m_placing);
 }
 
 // ---------------------------------------------------------------- animations

@@ -69,18 +69,36 @@ public:
     // Counts the ways the list may have changed (every non-const access).
     uint64_t Version() const { return m_version; }
 
-    // A view of tens of thousands of records (the quick panel's lists)
-    // pays per paint for what is near its view: Layout passes over the
-    // list only when the list or the geometry changed (a scroll only moves
-    // every record by as much), and UpdateAnimations and
+    // A view of tens of thousands of records (a box, the quick panel's
+    // lists) pays per paint for what is near its view: Layout passes over
+    // the list only when the list or the geometry changed (a scroll only
+    // moves every record by as much), and UpdateAnimations and
     // ApplyCurrentPositions visit the records of PaintedRecords alone.
     // Where the records are is the same as with a pass over all of them.
     void SetNearViewPaint(bool on);
     // The indices, ascending, of the records a paint of a view viewHeight
     // DIPs high has to visit: those whose place lies within the placing
-    // band, and those still on their way or about to be. Every record
-    // without near-view painting, or while the places are not in order.
+    // band, those still on their way or about to be, and those the last
+    // paint placed or found stirred (hovered, pressed, showing a tooltip),
+    // wherever they went since; of those a search hides only the stirred
+    // ones (no cell stands for them). Every record without near-view
+    // painting, or while the places are not known to be in order.
     const std::vector<size_t>& PaintedRecords(float viewHeight);
+    // The same with the band running from top to bottom: a record counts
+    // when its place lies within, or its cell of one edge reaches top.
+    const std::vector<size_t>& RecordsBetween(float top, float bottom);
+    // Puts the records a paint visits at their targets at full opacity: a
+    // view that shows its records without motion (a box's search view).
+    // The others stand there already.
+    void StandAtTargets(float viewHeight);
+    // How many records take a cell (none hidden by the search) and the
+    // lowest and highest of their targets.
+    struct TargetSpan {
+        size_t count = 0;
+        float lowest = 0.0f;
+        float highest = 0.0f;
+    };
+    TargetSpan PlacedSpan() const;
     // How many records the last UpdateAnimations and ApplyCurrentPositions
     // visited together.
     size_t LastVisited() const { return m_lastVisited; }
@@ -202,9 +220,13 @@ private:
     static void MoveTarget(IconRecord& record, float cellX, float cellY);
     // Moves every target by dy: a scroll over an unchanged list.
     void ShiftTargets(float dy);
-    // After a pass over every record: which are still on their way, and
-    // whether their places run down the list in order.
-    void NoteBusyAndOrder();
+    // After a pass over every record: which are still on their way, which
+    // the pointer left stirred, which the search hides, and whether the
+    // places of the others run down the list in order.
+    void NoteBusyAndOrder(bool filtered);
+    // Whether the places noted by the last pass still stand: no change of
+    // the list since.
+    bool PlacesTracked() const;
     // Visits the records a paint needs (all without near-view painting).
     template <typename Visit> void ForPainted(float viewHeight, Visit&& visit);
     void StartAppear(KelmWindow& box, IconRecord& record);
@@ -226,6 +248,16 @@ private:
     // is found by halving; the records still moving or appearing.
     bool m_targetsInOrder = false;
     std::vector<size_t> m_busy;
+    // While the search hides records (at -100, -100, out of the order):
+    // the records it shows, whose targets ascend.
+    bool m_hiding = false;
+    std::vector<size_t> m_shown;
+    // The records the last paint placed or found stirred: input may have
+    // reached their controls since, so the next paints look at them again.
+    std::vector<size_t> m_lastPlaced;
+    // Kept from paint to paint so that a paint allocates nothing.
+    std::vector<size_t> m_placing;
+    std::vector<size_t> m_band;
     std::vector<size_t> m_painted;
     size_t m_lastVisited = 0;
     // The height of the view the controls were last placed for: the motion

@@ -4,10 +4,12 @@
 // the box shows, a pile at one place drawn as its top record, a job's
 // progress step painted as a whole paint would,
 // the hints of an empty box, a press cancelled when the
-// pointer leaves its icon, and the rubber band kept out of the title band.
+// pointer leaves its icon, the rubber band kept out of the title band, and
+// a full box painted for what is near its view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -280,8 +282,8 @@ TEST_F(BoxContentTest, APileAtOnePlaceDrawsOnlyItsTopRecord)
 {
     HeldAnimationClock clock(box->animationManager); // the pile stays where it was made
     for (int i = 0; i < 40; ++i) {
-        Manager().AddRecordForPath(L"C:\\files\\card" + std::to_wstring(i) + L".txt", 60, 90, L"bvn!NULL", false,
-                                   L"", nullptr, L"bvn!NULL");
+        Manager().AddRecordForPath(L"C:\\files\\card" + std::to_wstring(i) + L".txt", 60, 90, L"bvn!NULL", false, L"",
+                                   nullptr, L"bvn!NULL");
         Manager().AddRecordForPath(L"C:\\files\\own" + std::to_wstring(i) + L".kind" + std::to_wstring(i), 60, 90,
                                    L"bvn!NULL", false, L"", nullptr, L"bvn!NULL");
     }
@@ -425,4 +427,115 @@ TEST_F(BoxContentTest, RubberBandStartsOnlyInTheContentNotInTheTitleBand)
     r.IsUpwardExpand = false;
     r.IsLocked = false;
     r.searchActive = false;
+}
+
+// A box of thousands of records: a paint visits the records near its view
+// and those on their way, not the whole list; after a scroll, under a
+// search and with new records coming in, every record stands where a
+// layout of the whole list puts it, and those in view are drawn there.
+TEST_F(BoxContentTest, APaintOfAFullBoxVisitsOnlyTheRecordsNearItsView)
+{
+    HeldAnimationClock clock(box->animationManager); // the records settle when the test says
+    KelmIconManager& own = Manager();
+    BoxRuntime& r = Runtime();
+    constexpr int kRecords = 4000;
+    auto add = [&own](const std::wstring& name, const std::wstring& section) {
+        own.Records().push_back(
+            own.MakeRecord(L"C:\\files\\" + name, 0, 0, L"bvn!NULL", false, section, nullptr, L"bvn!NULL"));
+    };
+    for (int i = 0; i < kRecords; ++i)
+        add(L"f" + std::to_wstring(i) + (i % 7 == 0 ? L".txt" : L".dat"), i % 500 == 0 ? L"Part" : L"");
+    own.Renumber();
+    auto settle = [&clock](const KelmIconManager& view) {
+        return WaitFor(
+            [&] {
+                clock.Step(5.0); // rows far down the list wait long to fade in
+                Paint();
+                return !view.AnyUnsettled() && box->animationManager.GetActiveCount() == 0;
+            },
+            10000);
+    };
+    // Records the view shows whose controls the panel lacks, or holds
+    // elsewhere; and records that stand elsewhere than a layout of the
+    // whole list puts them.
+    auto undrawn = [](const KelmIconManager& view) {
+        const auto& controls = box->GetPanel()->controls;
+        size_t missing = 0;
+        for (const IconRecord& record : view.Records()) {
+            if (record.y + record.edge < 40 || record.y > 400)
+                continue;
+            missing +=
+                !record.control || std::find(controls.begin(), controls.end(), record.control) == controls.end() ||
+                record.control->x != static_cast<int>(record.x) || record.control->y != static_cast<int>(record.y);
+        }
+        return missing;
+    };
+    // Under a search the own list is laid out but does not move.
+    auto misplaced = [](const KelmIconManager& view, bool standing = true) {
+        KelmIconManager whole = view;
+        whole.SetNearViewPaint(false);
+        for (IconRecord& record : whole.Records())
+            record.targetX = record.targetY = 0.0f;
+        RECT client{};
+        GetClientRect(Hwnd(), &client);
+        whole.Layout(static_cast<int>(client.right / DpiScale));
+        size_t wrong = 0;
+        for (size_t i = 0; i < view.Records().size(); ++i) {
+            const IconRecord& shown = view.Records()[i];
+            const IconRecord& placed = whole.Records()[i];
+            wrong += shown.targetX != placed.targetX || shown.targetY != placed.targetY;
+            wrong += standing &&
+                     (std::fabs(shown.x - placed.targetX) > 0.01f || std::fabs(shown.y - placed.targetY) > 0.01f);
+        }
+        return wrong;
+    };
+
+    ASSERT_TRUE(settle(own));
+    EXPECT_EQ(undrawn(own), 0u);
+    // A paint that counts as a change of the list lays all of it out again.
+    const uint64_t version = own.Version();
+    Paint();
+    EXPECT_GT(own.LastVisited(), 0u);
+    EXPECT_LT(own.LastVisited(), 1000u) << "a paint at rest walked the whole list";
+
+    r.scrollOffset = 30000;
+    Paint();
+    EXPECT_LT(own.LastVisited(), 1000u) << "a scroll moved the whole list through the motion pass";
+    EXPECT_EQ(own.Version(), version) << "the paint took the list as changed";
+    ASSERT_TRUE(settle(own));
+    EXPECT_EQ(misplaced(own), 0u) << "after a scroll";
+    EXPECT_EQ(undrawn(own), 0u) << "after a scroll";
+
+    // Under a search the box shows its matches: 1,111 of the records hold
+    // "f1"; its own list hides the others.
+    r.searchActive = true;
+    r.scrollOffset = -50;
+    Paint();
+    r.searchEdit->SetText(L"f1");
+    Paint();
+    const KelmIconManager& matches = s_boxSearchManagers.at(box);
+    ASSERT_EQ(matches.Records().size(), 1111u);
+    ASSERT_TRUE(settle(matches));
+    Paint();
+    EXPECT_LT(matches.LastVisited(), 500u) << "a paint of the search view walked all its matches";
+    EXPECT_EQ(misplaced(matches), 0u) << "the search view";
+    EXPECT_EQ(undrawn(matches), 0u) << "the search view";
+    EXPECT_EQ(misplaced(own, false), 0u) << "under a search";
+    r.searchEdit->StopCaretAnimation();
+    r.scrollOffset = 0; // pushed up: the row closes
+    Paint();
+    ASSERT_FALSE(r.searchActive);
+    ASSERT_TRUE(settle(own));
+
+    // New records at the end, scrolled to.
+    for (int i = 0; i < 100; ++i)
+        add(L"new" + std::to_wstring(i) + L".dat", L"");
+    own.Renumber();
+    r.scrollOffset = 1 << 30;
+    Paint();
+    EXPECT_LT(own.LastVisited(), 1000u) << "new records made the motion pass walk the whole list";
+    ASSERT_TRUE(settle(own));
+    EXPECT_EQ(misplaced(own), 0u) << "with new records";
+    EXPECT_EQ(undrawn(own), 0u) << "with new records";
+    EXPECT_GT(own.Records().back().y, 40.0f) << "the new records are in view";
 }
