@@ -194,17 +194,19 @@ TEST_F(BoxContentTest, SearchRowTakesTypedWordsAndShowsTheNamesThatHoldThem)
     ASSERT_TRUE(Runtime().searchEdit->focused);
     for (wchar_t c : std::wstring(L"report"))
         PostMessageW(Hwnd(), WM_CHAR, c, 1);
-    Pump(50);
-    Paint();
-    Paint();
+    const std::vector<std::wstring> reports{L"budget report.xlsx", L"report.txt"};
+    // The keys and the paints that apply them take their time on a busy
+    // machine.
+    WaitFor([&] { return Runtime().searchText == L"report" && ShownNames() == reports; }, 5000);
     EXPECT_EQ(Runtime().searchEdit->GetText(), L"report");
     EXPECT_EQ(Runtime().searchText, L"report");
-    EXPECT_EQ(ShownNames(), (std::vector<std::wstring>{L"budget report.xlsx", L"report.txt"}));
+    EXPECT_EQ(ShownNames(), reports);
 
     // A pattern with a wildcard is used as it stands.
     Runtime().searchEdit->SetText(L"*.md");
-    Paint();
-    EXPECT_EQ(ShownNames(), (std::vector<std::wstring>{L"notes.md"}));
+    const std::vector<std::wstring> notes{L"notes.md"};
+    WaitFor([&] { return ShownNames() == notes; }, 5000);
+    EXPECT_EQ(ShownNames(), notes);
     Runtime().searchEdit->StopCaretAnimation();
 }
 
