@@ -91,6 +91,16 @@ report_results() {
     hung+="${hung:+, }${name%.hung} (no end within $(cat "$log") s)"
   done
   [ -z "$hung" ] || echo "test: HUNG, ended by the runner: $hung"
+  # The cases that failed, each with the first lines of what it said: the
+  # middle of a long output is cut wherever only its end is kept.
+  lines=$(awk '
+    FNR == 1 { program = FILENAME; sub(/.*\//, "", program); sub(/\.log$/, "", program); left = 0 }
+    { sub(/\r$/, "") }
+    /: Failure$/ || /^FAIL: / { left = 8 }
+    left > 0 { print "  " program ": " $0; left--; next }
+    /^\[  FAILED  \] .* \([0-9]+ ms\)$/ { print "  " program ": " $0 }
+  ' "$folder"/*.log 2>/dev/null | head -120 || true)
+  [ -z "$lines" ] || { echo "test: what the failed cases said:"; echo "$lines"; }
 }
 
 # Wine's service processes start with the first program of a prefix, and

@@ -100,14 +100,21 @@ protected:
         RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Pump(30);
     }
+    // Asks the condition once a round and answers its last word: a condition
+    // that steps the clock must not be asked again after it held, when a
+    // timer of the real clock (the scroll bar fading) may have started
+    // something new.
     template <class F> static bool WaitFor(F condition, DWORD ms)
     {
         const ULONGLONG end = GetTickCount64() + ms;
-        while (!condition() && GetTickCount64() < end) {
+        for (;;) {
+            if (condition())
+                return true;
+            if (GetTickCount64() >= end)
+                return false;
             Pump(20);
             Paint();
         }
-        return condition();
     }
 
     static void AddFiles(const std::vector<std::wstring>& names)
