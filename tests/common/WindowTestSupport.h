@@ -118,8 +118,17 @@ inline std::vector<HWND> OpenShellQuestions()
 // is answered.
 inline void AnswerShellQuestions(WPARAM answer = IDYES)
 {
-    for (HWND window : OpenShellQuestions())
+    for (HWND window : OpenShellQuestions()) {
+        // Answered once its thread waits for the user, as a user's click
+        // would come: an answer that came while Wine still made the dialog
+        // was seen to end the whole process with an error of the X server.
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored))
+            continue;
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
         PostMessageW(window, WM_COMMAND, answer, 0);
+    }
 }
 
 // Forces a paint now and pumps briefly.

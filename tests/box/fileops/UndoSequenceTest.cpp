@@ -691,6 +691,29 @@ protected:
 TEST_F(UndoSequenceTest, NoVersionOfAUsersFileIsEverOutOfReach)
 {
     ASSERT_FALSE(trash.empty()) << "run through ctest, which gives the test a Recycle Bin of its own";
+    // The shell recycles as it does for the program, into the test's own
+    // bin, but without its question: a thousand of Wine's dialogs, made
+    // from worker threads while the boxes paint, now and then ended the
+    // whole process with an error of the X server.
+    s_recycleShell = [](const std::vector<std::wstring>& paths) {
+        std::wstring from;
+        for (const std::wstring& path : paths)
+            from += path + L'\0';
+        from += L'\0';
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.c_str();
+        operation.fFlags = FOF_ALLOWUNDO | FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+        const bool succeeded = SHFileOperationW(&operation) == 0;
+        std::vector<RecycleOutcome> outcomes;
+        for (const std::wstring& path : paths)
+            outcomes.push_back(RecycleOutcomeOf(succeeded, operation.fAnyOperationsAborted != FALSE,
+                                                GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES));
+        return outcomes;
+    };
+    struct RealShellAgain {
+        ~RealShellAgain() { s_recycleShell = nullptr; }
+    } realShellAgain;
     constexpr int kSequences = 120;
     int steps = 0;
     for (int seed = 1; seed <= kSequences && !lost; ++seed) {
