@@ -6,7 +6,8 @@
 # icon had been drawn in its place and the CPU of Tessik.exe spent until
 # then; then, the box's picture standing still, the CPU of Tessik.exe and
 # of the prefix's wineserver over MEASURE_S seconds, and LARGE_LATER_S
-# seconds on (0: not at all) the same again.
+# seconds on (0: not at all) the same again; then how soon a second start,
+# with the box's records stored, shows the box.
 #
 #   bash bench/large_folder.sh   (LARGE_FILES="10000 50000" LARGE_MEASURE_S=10 LARGE_LATER_S=30)
 #   LARGE_TESSIK_EXE=/some/Tessik.exe bash bench/large_folder.sh   (another build;
@@ -126,6 +127,18 @@ run_size() {
     read -r later later_server <<<"$figures"
     echo "  ${LATER_S} s later, ${MEASURE_S} s: CPU of Tessik.exe ${later} % of a core, wineserver ${later_server} %"
   fi
+  stop_program
+  # A second start, the box's records now in its store: how long until
+  # the box is shown and its thread answers.
+  started=$(now_ms)
+  (cd "$app" && exec wine "$app/Tessik.exe") >/dev/null 2>&1 &
+  RUN_PID=$!
+  probe wait "${BOX_PREFIX}*" "Tessik.Com.Container" visible 300000 >/dev/null ||
+    { echo "large: the box did not show on the second start" >&2; exit 1; }
+  shown=$(now_ms)
+  probe settled "${BOX_PREFIX}*" "Tessik.Com.Container" 300000 >/dev/null ||
+    { echo "large: the box's thread never answered on the second start" >&2; exit 1; }
+  echo "  second start, records stored: box shown after $((shown - started)) ms, its thread answering after $(($(now_ms) - started)) ms"
   stop_program
   rm -rf "$run"
 }

@@ -95,10 +95,13 @@ bool ListFolderUntil(const std::wstring& folder, FolderListing& listing, const s
     return ok;
 }
 
-// Brings the view's records of one owner in step with its folder's
-// listing; the listing is consumed. Records keep their old ids until the
-// caller renumbers, so the box's selection can follow them.
-bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderListing& listing)
+// Drops the view's records of one owner that its folder's listing lacks
+// and renames those whose name changed case; what is left in the listing
+// is what the view lacks. The records kept take the listing's facts (a
+// box loads its records without asking the disk); factsMoved tells when
+// one changed, which changes nothing stored. Records keep their old ids
+// until the caller renumbers, so the box's selection can follow them.
+bool KeepListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, FolderListing& listing, bool& factsMoved)
 {
     std::vector<IconRecord>& records = view.Records();
     bool changed = false;
@@ -117,6 +120,12 @@ bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderList
                 record.sortName = IconSortName(record.alias, record.path);
                 changed = true;
             }
+            if (record.lastWriteTime != entry->second.lastWriteTime ||
+                record.isDirectory != entry->second.isDirectory) {
+                record.lastWriteTime = entry->second.lastWriteTime;
+                record.isDirectory = entry->second.isDirectory;
+                factsMoved = true;
+            }
             listing.erase(entry);
         }
         if (kept != i)
@@ -124,9 +133,16 @@ bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderList
         ++kept;
     }
     records.resize(kept);
-    if (listing.empty())
-        return changed;
+    return changed;
+}
 
+// Adds records for the entries [first, last) after the owner's last record.
+bool AddListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, std::vector<FolderEntry>::const_iterator first,
+                      std::vector<FolderEntry>::const_iterator last)
+{
+    if (first == last)
+        return false;
+    std::vector<IconRecord>& records = view.Records();
     const bool foreign = owner != view.OwnBox();
     size_t insertAt = records.size();
     bool holdsOwner = false;
@@ -151,7 +167,8 @@ bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderList
         title = runtime->title;
 
     std::vector<IconRecord> added;
-    for (auto& [key, entry] : listing) {
+    for (auto it = first; it != last; ++it) {
+        const FolderEntry& entry = *it;
         if (!holdsOwner && checkDuplicates && existingPaths.count(entry.path))
             continue;
         IconRecord record = view.MakeRecord(entry.path, 0.0f, 0.0f, L"bvn!NULL", foreign,
@@ -161,12 +178,31 @@ bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderList
         added.push_back(std::move(record));
         holdsOwner = true;
     }
-    if (!added.empty()) {
-        records.insert(records.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(added.begin()),
-                       std::make_move_iterator(added.end()));
-        changed = true;
-    }
-    return changed;
+    if (added.empty())
+        return false;
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    return true;
+}
+
+// The entries a listing holds, in its order; the listing is consumed.
+std::vector<FolderEntry> EntriesOf(FolderListing& listing)
+{
+    std::vector<FolderEntry> entries;
+    entries.reserve(listing.size());
+    for (auto& item : listing)
+        entries.push_back(std::move(item.second));
+    listing.clear();
+    return entries;
+}
+
+// Brings the view's records of one owner in step with its folder's
+// listing at once; the listing is consumed.
+bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderListing& listing, bool& factsMoved)
+{
+    bool changed = KeepListedRecords(view, owner, listing, factsMoved);
+    const std::vector<FolderEntry> entries = EntriesOf(listing);
+    return AddListedRecords(view, owner, entries.begin(), entries.end()) || changed;
 }
 
 using OwnerFolders = std::vector<std::pair<BoxWindowPtr, std::wstring>>;
@@ -211,6 +247,7 @@ bool SyncOrThrow(KelmIconManager& view, const std::wstring& folder, bool noRepai
         return false;
 
     bool changed = false;
+    bool factsMoved = false;
     for (const auto& [owner, path] : FoldersOfView(view, folder)) {
         FolderListing listing;
         // A folder that cannot be listed ends the pass without a save; what
@@ -220,10 +257,13 @@ bool SyncOrThrow(KelmIconManager& view, const std::wstring& folder, bool noRepai
                 view.Renumber();
             return false;
         }
-        changed = ReconcileOwner(view, owner, listing) || changed;
+        changed = ReconcileOwner(view, owner, listing, factsMoved) || changed;
     }
-    if (!changed)
+    if (!changed) {
+        if (factsMoved && !noRepaint)
+            s_boxWindowHooks.Invalidate(view.OwnBox());
         return true;
+    }
     view.Renumber();
     SaveBoxIcons(view);
     if (!noRepaint)
@@ -457,6 +497,184 @@ bool s_reconciling = false;
 
 void StartListing(RefreshState& state, const BoxWindowPtr& box, KelmIconManager& view, const std::wstring& folder);
 
+// A listing taken in steps: what the view lacks of a large folder (ten
+// thousand files listed for the first time) is added a few thousand
+// records a message, so the box keeps answering and shows them as they
+// come; the store is saved once, at the end. The listing stays the box's
+// one on its way until then.
+struct ListingIntake {
+    std::shared_ptr<ListingJob> job;
+    // Per listed folder, the entries the view lacks, in the listing's order.
+    std::vector<std::vector<FolderEntry>> entries;
+    // Where the next step begins.
+    size_t folder = 0;
+    size_t next = 0;
+    // The records as the last step left them: anything else that changed
+    // them ends the intake, and the box is listed again.
+    size_t fingerprint = 0;
+    bool changed = false;
+    // Only the records' facts changed: the box is drawn again, nothing is
+    // saved.
+    bool factsMoved = false;
+};
+
+size_t s_recordsPerIntakeStep = 4000;
+
+void StepIntake(const std::shared_ptr<ListingIntake>& intake);
+
+// The refresh state whose listing on its way is the intake's; null when
+// the box's refresh was forgotten or moved on.
+RefreshState* IntakeState(const ListingIntake& intake)
+{
+    auto found = s_refreshStates.find(const_cast<KelmWindow*>(intake.job->box));
+    if (found == s_refreshStates.end() || found->second.listing != intake.job->serial)
+        return nullptr;
+    return &found->second;
+}
+
+// The box the intake works for, while the refresh still follows it on the
+// folder that was listed and its folder is not leaving.
+BoxWindowPtr IntakeBox(const ListingIntake& intake, RefreshState& state)
+{
+    BoxWindowPtr box = state.box.lock();
+    if (!box || box.get() != intake.job->box || s_foldersLeaving.count(box.get()) ||
+        RefreshStateOf(box, intake.job->folder) != &state)
+        return nullptr;
+    return box;
+}
+
+// Saves the view and shows it; a save's modal loop may run other work.
+void SaveIntake(const BoxWindowPtr& box, KelmIconManager& view, const std::wstring& folder)
+{
+    s_reconciling = true;
+    try {
+        view.Renumber();
+        SaveBoxIcons(view);
+        s_boxWindowHooks.Invalidate(box);
+    } catch (const std::exception& e) {
+        LogIconError(L"Folder sync of '" + folder + L"' failed: " + Utf8ToWide(e.what()));
+    } catch (...) {
+        LogIconError(L"Folder sync of '" + folder + L"' failed.");
+    }
+    s_reconciling = false;
+}
+
+void NotifyRefreshListeners(const BoxWindowPtr& box)
+{
+    const auto listeners = RefreshListeners();
+    for (const auto& listener : listeners)
+        listener(box);
+}
+
+// The intake cannot go on: the box went or changed meanwhile. What it
+// added stays (those files are in the folder) and is saved now when the
+// box is still there and nothing holds its records (a drag or a file job
+// saves the box as it ends); the box is listed again.
+void StopIntake(const ListingIntake& intake)
+{
+    RefreshState* state = IntakeState(intake);
+    if (!state)
+        return;
+    state->listing = 0;
+    state->again = false;
+    state->pending = true;
+    const BoxWindowPtr box = state->box.lock();
+    if (!intake.changed || !box || box.get() != intake.job->box || s_foldersLeaving.count(box.get()) ||
+        !FindBoxRuntime(box) || s_reconciling || s_boxWindowHooks.DragInProgress() || s_copyProgress.busy)
+        return;
+    SaveIntake(box, s_boxIconManagers[box], intake.job->folder);
+    NotifyRefreshListeners(box);
+}
+
+void FinishIntake(const ListingIntake& intake, const BoxWindowPtr& box, KelmIconManager& view)
+{
+    const ListingJob& job = *intake.job;
+    if (intake.changed)
+        SaveIntake(box, view, job.folder);
+    else if (intake.factsMoved)
+        s_boxWindowHooks.Invalidate(box);
+    // The save may have let other work run: the state is looked up again.
+    if (RefreshState* state = IntakeState(intake)) {
+        state->listing = 0;
+        SetInStep(*state, view);
+        if (job.factsRead)
+            state->listedUnwatched[job.folder] = job.facts;
+        // Asked for again while the intake ran: it may have missed that.
+        if (std::exchange(state->again, false) && IntakeBox(intake, *state))
+            StartListing(*state, box, view, job.folder);
+    }
+    if (intake.changed)
+        NotifyRefreshListeners(box);
+}
+
+void PostIntakeStep(const std::shared_ptr<ListingIntake>& intake)
+{
+    FileJobMailbox::Post([intake] {
+        try {
+            StepIntake(intake);
+        } catch (const std::exception& e) {
+            LogIconError(L"Folder sync of '" + intake->job->folder + L"' failed: " + Utf8ToWide(e.what()));
+            StopIntake(*intake);
+        } catch (...) {
+            LogIconError(L"Folder sync of '" + intake->job->folder + L"' failed.");
+            StopIntake(*intake);
+        }
+    });
+}
+
+// One step: up to s_recordsPerIntakeStep records added, then the next step
+// posted, or the end.
+void StepIntake(const std::shared_ptr<ListingIntake>& intake)
+{
+    RefreshState* state = IntakeState(*intake);
+    if (!state)
+        return;
+    const BoxWindowPtr box = IntakeBox(*intake, *state);
+    if (!box) {
+        StopIntake(*intake);
+        return;
+    }
+    KelmIconManager& view = s_boxIconManagers[box];
+    const OwnerFolders folders = FoldersOfView(view, intake->job->folder);
+    // As SyncView: nothing changes under a drag or a file job; nor inside
+    // a save's modal loop.
+    if (s_reconciling || s_boxWindowHooks.DragInProgress() || s_copyProgress.busy ||
+        RecordsFingerprint(view) != intake->fingerprint || !SameFolders(folders, intake->job->folders)) {
+        StopIntake(*intake);
+        return;
+    }
+    size_t budget = s_recordsPerIntakeStep;
+    while (budget > 0 && intake->folder < intake->entries.size()) {
+        const std::vector<FolderEntry>& entries = intake->entries[intake->folder];
+        const size_t count = std::min(budget, entries.size() - intake->next);
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(intake->next);
+        if (AddListedRecords(view, folders[intake->folder].first, first, first + static_cast<std::ptrdiff_t>(count)))
+            intake->changed = true;
+        budget -= count;
+        intake->next += count;
+        if (intake->next == entries.size()) {
+            ++intake->folder;
+            intake->next = 0;
+        }
+    }
+    if (intake->folder == intake->entries.size()) {
+        FinishIntake(*intake, box, view);
+        return;
+    }
+    view.Renumber();
+    // The store's rows of the records come with them: the save at the end
+    // has only what is left to write.
+    WriteBoxIconsToStore(view);
+    s_boxWindowHooks.Invalidate(box);
+    intake->fingerprint = RecordsFingerprint(view);
+    if (FileJobMailbox::Open()) {
+        PostIntakeStep(intake);
+        return;
+    }
+    // No way back to this thread: the rest is taken here.
+    StepIntake(intake);
+}
+
 // UI thread: a finished listing brought to its box, if it is still the
 // box's latest and the box still shows what was listed.
 void TakeListing(const std::shared_ptr<ListingJob>& job)
@@ -486,34 +704,25 @@ void TakeListing(const std::shared_ptr<ListingJob>& job)
         return;
     }
     ++s_iconFileFactsGeneration;
-    bool changed = false;
-    s_reconciling = true;
+    auto intake = std::make_shared<ListingIntake>();
+    intake->job = job;
+    // Until the intake ends the refresh starts no other listing of the box.
+    state.listing = job->serial;
     try {
-        for (size_t i = 0; i < folders.size(); ++i)
-            changed = ReconcileOwner(view, folders[i].first, job->listings[i]) || changed;
-        if (changed) {
-            view.Renumber();
-            SaveBoxIcons(view);
-            s_boxWindowHooks.Invalidate(box);
+        for (size_t i = 0; i < folders.size(); ++i) {
+            intake->changed =
+                KeepListedRecords(view, folders[i].first, job->listings[i], intake->factsMoved) || intake->changed;
+            intake->entries.push_back(EntriesOf(job->listings[i]));
         }
+        intake->fingerprint = RecordsFingerprint(view);
+        StepIntake(intake);
     } catch (const std::exception& e) {
         LogIconError(L"Folder sync of '" + job->folder + L"' failed: " + Utf8ToWide(e.what()));
+        StopIntake(*intake);
     } catch (...) {
         LogIconError(L"Folder sync of '" + job->folder + L"' failed.");
+        StopIntake(*intake);
     }
-    s_reconciling = false;
-    // The save may have let other work run: the state is looked up again.
-    found = s_refreshStates.find(box.get());
-    if (found != s_refreshStates.end() && found->second.box.lock() == box && !found->second.listing) {
-        SetInStep(found->second, view);
-        if (job->factsRead)
-            found->second.listedUnwatched[job->folder] = job->facts;
-    }
-    if (!changed)
-        return;
-    const auto listeners = RefreshListeners();
-    for (const auto& listener : listeners)
-        listener(box);
 }
 
 using Lister = LoneWorker<std::shared_ptr<ListingJob>>;
@@ -605,6 +814,11 @@ void AddFolderRefreshListener(std::function<void(const BoxWindowPtr&)> listener)
 {
     if (listener)
         RefreshListeners().push_back(std::move(listener));
+}
+
+void SetRecordsPerIntakeStepForTesting(size_t count)
+{
+    s_recordsPerIntakeStep = count ? count : 4000;
 }
 
 void ForgetFolderWatches()

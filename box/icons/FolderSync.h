@@ -61,6 +61,9 @@ bool FolderListingsOnTheirWay();
 // once per change: a view of the box kept elsewhere (the quick panel's)
 // follows it too. UI thread only.
 void AddFolderRefreshListener(std::function<void(const BoxWindowPtr&)> listener);
+// A listing's records come to the box a few thousand a message (0: as
+// the program has it).
+void SetRecordsPerIntakeStepForTesting(size_t count);
 // Closes the refresh's hold on every folder (before a box's folder is
 // removed), its worker's too; the next refresh lists every folder box once
 // again.

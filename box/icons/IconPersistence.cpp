@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <unordered_set>
 
@@ -111,50 +112,76 @@ bool ViewHoldsAllRecordsOf(const KelmIconManager& view, const BoxWindowPtr& box)
     return true;
 }
 
+namespace
+{
+
+// The records of the view written into the store's boxes that own them;
+// false when no box may be written. Throws what the store throws.
+bool WriteOwnedIcons(KelmIconManager& view)
+{
+    std::vector<BoxWindowPtr> writable;
+    for (const BoxWindowPtr& owner : OwnersOf(view)) {
+        if (MayWriteIconsOf(view, owner))
+            writable.push_back(owner);
+    }
+    if (writable.empty())
+        return false;
+    // The placeholder of a drag passing over the box stands for no
+    // icon of it.
+    const std::shared_ptr<TessikDesktopContainer::KelmIcon> placeholder =
+        s_dragPlaceholder.manager == &view ? s_dragPlaceholder.control.lock() : nullptr;
+    std::unordered_map<const KelmWindow*, std::vector<const IconRecord*>> stored;
+    for (const BoxWindowPtr& owner : writable)
+        stored[owner.get()];
+    for (const IconRecord& record : view.Records()) {
+        if (placeholder && record.control == placeholder)
+            continue;
+        auto owned = stored.find(view.EffectiveOwner(record).get());
+        if (owned != stored.end())
+            owned->second.push_back(&record);
+    }
+    KelmStorageProxy components = s_desktopContainerStore[L"Components"];
+    for (const BoxWindowPtr& owner : writable) {
+        const std::wstring& id = s_boxRuntimes[owner].id;
+        const std::vector<const IconRecord*>& records = stored[owner.get()];
+        KelmStorageNestedObject* icons = records.empty() ? nullptr : StoredIconsInPlace(id);
+        if (icons && WriteIconsInPlace(*icons, records))
+            continue;
+        components[L"ComID_" + id][L"Icons"].remove();
+        for (size_t i = 0; i < records.size(); ++i) {
+            KelmStorageProxy icon = components[L"ComID_" + id][L"Icons"][L"iconID_" + std::to_wstring(i)];
+            icon[L"path"] = records[i]->path;
+            icon[L"alias"] = TypedTextToStore(records[i]->alias);
+            icon[L"originalPath"] = records[i]->originalPath;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void WriteBoxIconsToStore(KelmIconManager& view)
+{
+    if (!view.OwnBox())
+        return;
+    try {
+        WriteOwnedIcons(view);
+    } catch (const std::exception& e) {
+        LogIconError(L"Writing the icons failed: " + Utf8ToWide(e.what()));
+    } catch (...) {
+        LogIconError(L"Writing the icons failed.");
+    }
+}
+
 void SaveBoxIcons(KelmIconManager& view)
 {
     if (!view.OwnBox())
         return;
     try {
-        std::vector<BoxWindowPtr> writable;
-        for (const BoxWindowPtr& owner : OwnersOf(view)) {
-            if (MayWriteIconsOf(view, owner))
-                writable.push_back(owner);
-        }
-        if (!writable.empty()) {
-            // The placeholder of a drag passing over the box stands for no
-            // icon of it.
-            const std::shared_ptr<TessikDesktopContainer::KelmIcon> placeholder =
-                s_dragPlaceholder.manager == &view ? s_dragPlaceholder.control.lock() : nullptr;
-            std::unordered_map<const KelmWindow*, std::vector<const IconRecord*>> stored;
-            for (const BoxWindowPtr& owner : writable)
-                stored[owner.get()];
-            for (const IconRecord& record : view.Records()) {
-                if (placeholder && record.control == placeholder)
-                    continue;
-                auto owned = stored.find(view.EffectiveOwner(record).get());
-                if (owned != stored.end())
-                    owned->second.push_back(&record);
-            }
-            KelmStorageProxy components = s_desktopContainerStore[L"Components"];
-            for (const BoxWindowPtr& owner : writable) {
-                const std::wstring& id = s_boxRuntimes[owner].id;
-                const std::vector<const IconRecord*>& records = stored[owner.get()];
-                KelmStorageNestedObject* icons = records.empty() ? nullptr : StoredIconsInPlace(id);
-                if (icons && WriteIconsInPlace(*icons, records))
-                    continue;
-                components[L"ComID_" + id][L"Icons"].remove();
-                for (size_t i = 0; i < records.size(); ++i) {
-                    KelmStorageProxy icon = components[L"ComID_" + id][L"Icons"][L"iconID_" + std::to_wstring(i)];
-                    icon[L"path"] = records[i]->path;
-                    icon[L"alias"] = TypedTextToStore(records[i]->alias);
-                    icon[L"originalPath"] = records[i]->originalPath;
-                }
-            }
-            // Ten thousand records make a file of megabytes: it is written
-            // off this thread, in the order of the saves.
+        // Ten thousand records make a file of megabytes: it is written off
+        // this thread, in the order of the saves.
+        if (WriteOwnedIcons(view))
             s_desktopContainerStore.SaveInBackground();
-        }
     } catch (const std::exception& e) {
         LogIconError(L"Saving the icons failed: " + Utf8ToWide(e.what()));
     } catch (...) {
@@ -180,15 +207,34 @@ void LoadBoxIcons(KelmIconManager& manager, const std::wstring& boxId)
         return;
     // The records as stored, in stored order: a gap in the numbering (a
     // record removed by hand) neither adds an empty record nor drops the
-    // last one.
+    // last one. A box that holds each file once keeps the first record of
+    // a path, found in a set: a box of ten thousand records compared each
+    // one with all before it, for seconds, before it showed.
+    const bool once = manager.ChecksDuplicatesFor(manager.OwnBox());
+    const BoxRuntime* runtime = FindBoxRuntime(manager.OwnBox());
+    const bool folderBox = runtime && runtime->UseTargetFolder;
+    std::unordered_set<std::wstring> held;
+    if (once)
+        for (const IconRecord& record : std::as_const(manager).Records())
+            held.insert(record.path);
+    std::vector<KelmIconManager::NewEntry> entries;
     for (auto it = icons->members.begin(); it != icons->members.end(); ++it) {
         if (it->first.rfind(L"iconID_", 0) != 0 || it->second.index() != 4 || !std::get<4>(it->second))
             continue;
         KelmStorageNestedObject* icon = std::get<4>(it->second).get();
-        const std::wstring path = ReadText(icon, L"path", L"");
-        if (path.empty() || path == L"NULL")
+        KelmIconManager::NewEntry entry;
+        entry.path = ReadText(icon, L"path", L"");
+        if (entry.path.empty() || entry.path == L"NULL" || (once && !held.insert(entry.path).second))
             continue;
-        manager.AddRecordForPath(path, 0.0f, 0.0f, ReadText(icon, L"alias", L"bvn!NULL"), false, L"", nullptr,
-                                 ReadText(icon, L"originalPath", L"bvn!NULL"));
+        entry.index = std::numeric_limits<int>::max();
+        // A folder box's listing, a moment later on a worker, brings each
+        // file's facts: ten thousand questions to the disk here held the
+        // start.
+        if (folderBox)
+            entry.facts = IconFileFacts{};
+        entry.alias = ReadText(icon, L"alias", L"bvn!NULL");
+        entry.originalPath = ReadText(icon, L"originalPath", L"bvn!NULL");
+        entries.push_back(std::move(entry));
     }
+    manager.AddRecordsForEntries(std::move(entries));
 }

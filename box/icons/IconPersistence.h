@@ -13,6 +13,10 @@
 // holds all of its records. Never throws: a failed save is logged and the
 // records stay as they are.
 void SaveBoxIcons(KelmIconManager& view);
+// The same writing into the store in memory, without saving it or
+// rebuilding other boxes: a long list written in parts, each part's rows
+// made as it comes, so the save at its end finds them written.
+void WriteBoxIconsToStore(KelmIconManager& view);
 
 // Adds the stored icons of the box to the manager, in stored order, at
 // (0, 0) so that they fade in. Creates nothing in the store.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "IconTestSupport.h"
 #include "common/WindowTestSupport.h"
+#include "box/fileops/FileJobMailbox.h"
 #include "box/fileops/PartFileJournal.h"
 #include "box/fileops/FileJobProgress.h"
 #include "box/icons/FolderSync.h"
@@ -341,4 +343,70 @@ TEST_F(FolderSyncTest, TheRefreshListsOnAWorkerAndABoxThatWentOrMovedMeanwhileGe
     Refresh();
     ASSERT_EQ(s_boxIconManagers[moved].Records().size(), 1u);
     EXPECT_EQ(std::filesystem::path(s_boxIconManagers[moved].Records()[0].path).filename(), L"z.txt");
+}
+
+// A folder box loads its records without asking the disk: the listing
+// brings their facts, and a fact that changed is drawn, not saved.
+TEST_F(FolderSyncTest, TheListingBringsTheFactsOfKeptRecordsWithoutASave)
+{
+    Touch(L"a.txt");
+    CreateDirectoryW((folder + L"\\d.dir").c_str(), nullptr);
+    Refresh();
+    KelmStorage::FinishBackgroundSaves();
+    ASSERT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"d.dir"}));
+    const int64_t written = View().Records()[0].lastWriteTime;
+    EXPECT_GT(written, 0);
+    const int writes = StoreWriteCount();
+    for (IconRecord& record : View().Records()) {
+        record.lastWriteTime = 0;
+        record.isDirectory = false;
+    }
+    RefreshBoxFolderSoon(box);
+    const int before = repaints;
+    EXPECT_TRUE(PumpUntil([] { return !FolderListingsOnTheirWay(); }, 10000));
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_EQ(View().Records()[0].lastWriteTime, written);
+    EXPECT_TRUE(View().Records()[1].isDirectory);
+    EXPECT_GT(repaints, before);
+    EXPECT_EQ(StoreWriteCount(), writes);
+}
+
+TEST_F(FolderSyncTest, ALargeFolderComesInStepsAndAChangeMeanwhileIsListedAgain)
+{
+    SetRecordsPerIntakeStepForTesting(4);
+    struct Restore {
+        ~Restore() { SetRecordsPerIntakeStepForTesting(0); }
+    } restore;
+    constexpr size_t kFiles = 9;
+    for (size_t i = 0; i < kFiles; ++i)
+        Touch(L"f" + std::to_wstring(i) + L".txt");
+    std::vector<size_t> shown;
+    s_boxWindowHooks.invalidate = [&](const BoxWindowPtr&) { shown.push_back(View().Records().size()); };
+    Refresh();
+    ASSERT_EQ(View().Records().size(), kFiles);
+    EXPECT_EQ(shown, (std::vector<size_t>{4, 8, kFiles})) << "one message took the whole folder";
+    EXPECT_EQ(Names().front(), L"f0.txt");
+    EXPECT_EQ(Names().back(), L"f8.txt");
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_EQ(StoredPath(L"sync1", kFiles - 1), folder + L"\\f8.txt");
+
+    // The program takes a record away between two steps: the intake stops,
+    // keeps what it added, and the next listing brings the rest.
+    View().Records().clear();
+    View().Renumber();
+    shown.clear();
+    s_boxWindowHooks.invalidate = [&](const BoxWindowPtr&) {
+        shown.push_back(View().Records().size());
+        if (shown.size() == 1)
+            FileJobMailbox::Post([this] { View().Records().erase(View().Records().begin()); });
+    };
+    Refresh();
+    EXPECT_EQ(View().Records().size(), 3u);
+    Refresh();
+    ASSERT_EQ(View().Records().size(), kFiles);
+    std::vector<std::wstring> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_NE(StoredPath(L"sync1", kFiles - 1), L"");
 }
