@@ -603,7 +603,8 @@ void FinishIntake(const ListingIntake& intake, const BoxWindowPtr& box, KelmIcon
         if (std::exchange(state->again, false) && IntakeBox(intake, *state))
             StartListing(*state, box, view, job.folder);
     }
-    if (intake.changed)
+    // The quick panel's view of the box copies the records' facts too.
+    if (intake.changed || intake.factsMoved)
         NotifyRefreshListeners(box);
 }
 
