@@ -1,5 +1,11 @@
 #include "box/BoxSearchMatches.h"
 
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "box/icons/WildcardMatch.h"
 
 namespace TessikDesktopContainer
@@ -10,16 +16,33 @@ void CollectSearchMatches(const SearchTarget& target, const BoxWindowPtr& box, c
     auto source = s_boxIconManagers.find(box);
     if (source == s_boxIconManagers.end() || &source->second == &target.manager)
         return;
+    // One pass over the box and one insertion: a search of a box of fifty
+    // thousand records compared each match with every one added before it
+    // and asked the disk for its facts, for seconds at a keystroke. The
+    // facts are the box's own record's.
+    const bool once = target.manager.ChecksDuplicatesFor(box);
+    std::unordered_set<std::wstring_view> held;
+    if (once)
+        for (const IconRecord& record : std::as_const(target.manager).Records())
+            held.insert(record.path);
+    std::vector<KelmIconManager::NewEntry> entries;
     bool first = true;
-    // Copied: the search manager may share the map with the source.
-    const std::vector<IconRecord> records = source->second.Records();
-    for (const IconRecord& record : records) {
+    for (const IconRecord& record : std::as_const(source->second).Records()) {
         if (!WildcardMatchNoCase(target.pattern, IconDisplayName(record.alias, record.path)))
             continue;
-        target.manager.AddRecordForPath(record.path, 0.0f, 0.0f, record.alias, false, first ? header : L"", box,
-                                        L"bvn!NULL");
-        first = false;
+        const bool headerHere = std::exchange(first, false);
+        if (once && !held.insert(record.path).second)
+            continue;
+        KelmIconManager::NewEntry entry;
+        entry.index = std::numeric_limits<int>::max();
+        entry.path = record.path;
+        entry.alias = record.alias;
+        entry.sectionText = headerHere ? header : std::wstring();
+        entry.owner = box;
+        entry.facts = IconFileFacts{record.lastWriteTime, record.isDirectory};
+        entries.push_back(std::move(entry));
     }
+    target.manager.AddRecordsForEntries(std::move(entries));
 }
 
 void RebuildSearchView(const BoxWindowPtr& box, const std::wstring& pattern)

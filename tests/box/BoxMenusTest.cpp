@@ -585,6 +585,8 @@ TEST_F(BoxMenusTest, SearchViewCollectsMatchesOfThisBoxFirstThenOfTheOthers)
     s_boxIconManagers[other].AddRecordForPath(L"C:\\x\\b.png", 0.0f, 0.0f, L"report.png", false, L"", other,
                                               L"bvn!NULL");
     AddRecord(untitled, L"C:\\y\\Report.doc");
+    // A match carries the facts its box holds; no file is asked again.
+    s_boxIconManagers[box].Records()[1].lastWriteTime = 7;
 
     RebuildSearchView(box, L"*report*");
     EXPECT_EQ(s_boxRuntimes[box].appliedSearchText, L"*report*");
@@ -594,6 +596,7 @@ TEST_F(BoxMenusTest, SearchViewCollectsMatchesOfThisBoxFirstThenOfTheOthers)
     EXPECT_EQ(matches[0].sectionText, L"当前组件");
     EXPECT_EQ(matches[1].sectionText, L"");
     EXPECT_EQ(matches[0].owner, box);
+    EXPECT_EQ(matches[0].lastWriteTime, 7);
     // The other boxes follow in registry order, each under its own header.
     for (size_t n = 2; n < 4; ++n) {
         if (matches[n].owner == other) {
