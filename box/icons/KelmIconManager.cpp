@@ -1153,11 +1153,15 @@ void KelmIconManager::UpdateAnimations(std::shared_ptr<KelmWindow> box)
         }
         if (record.settled)
             return;
-        if (inWindow && !NearView(record, height) && !AppearsInView(record, height)) {
+        // A record the search hid comes back from its hiding place, which
+        // lies out of sight, though near the view's top.
+        const bool cameBack = record.x == kHiddenBySearch && record.y == kHiddenBySearch;
+        if (inWindow && (cameBack || !NearView(record, height)) && !AppearsInView(record, height)) {
             // A move that starts and ends out of sight is not seen: the
             // record goes to its place at once. A drop into a full box
             // shifts thousands of records below the view, and animating
-            // each of them kept the box busy for tens of seconds.
+            // each of them kept the box busy for tens of seconds; so did
+            // the records of a long box coming back as its search closed.
             if (record.xAnimationId != -1)
                 box->StopAnimation(record.xAnimationId);
             if (record.yAnimationId != -1)

@@ -534,6 +534,7 @@ TEST_F(BoxContentTest, APaintOfAFullBoxVisitsOnlyTheRecordsNearItsView)
     r.scrollOffset = 0; // pushed up: the row closes
     Paint();
     ASSERT_FALSE(r.searchActive);
+    EXPECT_LT(box->animationManager.GetActiveCount(), 500u) << "records coming back out of sight were animated";
     ASSERT_TRUE(settle(own));
 
     // New records at the end, scrolled to.
