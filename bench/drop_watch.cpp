@@ -242,7 +242,11 @@ int main()
         }
         if (rounds == 1)
             WriteLine(folder + L"ready", L"wb", "\n");
-        Sleep(3);
+        // The program's queue is left empty between rounds: under Wine a
+        // round every few ms kept its timers (the folder refresh's) from
+        // ever firing, and the figures were of a program that did not
+        // follow its folders. Waits under 50 ms are not reported anyway.
+        Sleep(25);
     }
     UnhookWindowsHookEx(hook);
     std::printf("%.0f %.0f %ld\n", longest, longestSinceMark, rounds);
