@@ -19,6 +19,8 @@
 //   ask        the first round begun after it appeared writes, when it
 //              ends, its end (ns since 1970) to answered
 //   ready      written once the first round has ended
+//   threshold  ms (one line): waits over it are logged to waits.txt in
+//              place of those over 50 ms (0: every round)
 //
 // The pointer is moved at the window's point <x> <y> (pixels from its
 // top-left corner; by default its middle) and one pixel to the right: a
@@ -34,6 +36,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "watch_shared.h"
@@ -156,6 +159,8 @@ int main()
         const bool askedNow = !answered && Exists(folder + L"ask");
         const bool handsOff = Exists(folder + L"hands-off");
         const std::string phase = ReadLine(folder + L"phase");
+        const std::string logOver = ReadLine(folder + L"threshold");
+        const double threshold = logOver.empty() ? 50.0 : std::atof(logOver.c_str());
         const LONG round = static_cast<LONG>(++rounds);
         const unsigned long long startNs = NowNs();
         const auto start = Clock::now();
@@ -231,7 +236,7 @@ int main()
         longest = waited > longest ? waited : longest;
         if (marked && waited > longestSinceMark)
             longestSinceMark = waited;
-        if (waited > 50) {
+        if (waited > threshold) {
             char line[300];
             std::snprintf(line, sizeof(line), "%llu %.0f %s\n", startNs, waited, phase.c_str());
             WriteLine(folder + L"waits.txt", L"ab", line);

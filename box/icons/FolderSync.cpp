@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cwchar>
 #include <cwctype>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,11 +55,14 @@ std::wstring AbsoluteFolderPrefix(const std::wstring& folder)
     return absolute;
 }
 
-// Lists the folder without descending; false when it cannot be listed or
-// stop answered true (asked between entries). Any thread.
-bool ListFolderUntil(const std::wstring& folder, FolderListing& listing, const std::function<bool()>& stop)
+// Calls add(name, lastWriteTime, isDirectory) for each entry the folder
+// holds directly, prefix being the folder's absolute path with a trailing
+// backslash; false when it cannot be listed or stop answered true (asked
+// between entries). Any thread.
+template <typename Add>
+bool EnumerateFolder(const std::wstring& folder, std::wstring& prefix, const std::function<bool()>& stop, Add&& add)
 {
-    const std::wstring prefix = AbsoluteFolderPrefix(folder);
+    prefix = AbsoluteFolderPrefix(folder);
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
@@ -70,18 +76,11 @@ bool ListFolderUntil(const std::wstring& folder, FolderListing& listing, const s
         // job ended goes. Any other file is shown, whatever its name.
         const bool part =
             !dots && !PartFileJournal::TokenOfPartFileName(name).empty() && PartFileJournal::TakenBySync(prefix + name);
-        if (!dots && !part) {
-            FolderEntry entry;
-            entry.path = prefix + name;
-            entry.lastWriteTime =
+        if (!dots && !part)
+            add(name,
                 static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                     data.ftLastWriteTime.dwLowDateTime);
-            entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            std::wstring key(name);
-            for (wchar_t& c : key)
-                c = static_cast<wchar_t>(std::towlower(c));
-            listing.emplace(std::move(key), std::move(entry));
-        }
+                                     data.ftLastWriteTime.dwLowDateTime),
+                (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
         if (stop && stop()) {
             ok = false;
             break;
@@ -95,38 +94,292 @@ bool ListFolderUntil(const std::wstring& folder, FolderListing& listing, const s
     return ok;
 }
 
-// Drops the view's records of one owner that its folder's listing lacks
-// and renames those whose name changed case; what is left in the listing
-// is what the view lacks. The records kept take the listing's facts (a
-// box loads its records without asking the disk); factsMoved tells when
-// one changed, which changes nothing stored. Records keep their old ids
-// until the caller renumbers, so the box's selection can follow them.
-bool KeepListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, FolderListing& listing, bool& factsMoved)
+// Lists the folder without descending; false when it cannot be listed or
+// stop answered true (asked between entries). Any thread.
+bool ListFolderUntil(const std::wstring& folder, FolderListing& listing, const std::function<bool()>& stop)
 {
+    std::wstring prefix;
+    return EnumerateFolder(folder, prefix, stop, [&](const wchar_t* name, int64_t lastWriteTime, bool isDirectory) {
+        FolderEntry entry;
+        entry.path = prefix + name;
+        entry.lastWriteTime = lastWriteTime;
+        entry.isDirectory = isDirectory;
+        std::wstring key(name);
+        for (wchar_t& c : key)
+            c = static_cast<wchar_t>(std::towlower(c));
+        listing.emplace(std::move(key), std::move(entry));
+    });
+}
+
+// The refresh's own form of a listing: its names in one buffer, in key
+// order, with a table by key, so that making, comparing, keeping and
+// freeing it costs no allocation per entry, and a record's entry is found
+// without one.
+wchar_t LowerKeyChar(wchar_t c)
+{
+    if (c < 0x80)
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+    return static_cast<wchar_t>(std::towlower(c));
+}
+
+// The file-name part of a path, as ListingKeyOf takes it.
+std::wstring_view NameOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(slash + 1);
+}
+
+uint32_t KeyHashOf(std::wstring_view name)
+{
+    uint32_t hash = 2166136261u;
+    for (wchar_t c : name)
+        hash = (hash ^ LowerKeyChar(c)) * 16777619u;
+    return hash;
+}
+
+struct CompactListing {
+    struct Entry {
+        // Where the name lies in names (and its key in keys).
+        uint32_t at = 0;
+        uint32_t length = 0;
+        uint32_t hash = 0;
+        bool isDirectory = false;
+        int64_t lastWriteTime = 0;
+    };
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    // The folder's absolute path with a trailing backslash.
+    std::wstring prefix;
+    std::wstring names;
+    // The names lower-cased, at the same places.
+    std::wstring keys;
+    // One per key, in key order (a FolderListing's); of names with one key
+    // the first listed.
+    std::vector<Entry> entries;
+    // Index + 1 of the entry by its key's hash, 0 for none (open
+    // addressing); a power of two long, or empty.
+    std::vector<uint32_t> table;
+
+    std::wstring_view Name(const Entry& entry) const { return std::wstring_view(names).substr(entry.at, entry.length); }
+    std::wstring_view Key(const Entry& entry) const { return std::wstring_view(keys).substr(entry.at, entry.length); }
+    std::wstring PathOf(const Entry& entry) const
+    {
+        std::wstring path;
+        path.reserve(prefix.size() + entry.length);
+        path.assign(prefix).append(Name(entry));
+        return path;
+    }
+    bool IsPathOf(const Entry& entry, const std::wstring& path) const
+    {
+        return path.size() == prefix.size() + entry.length && path.compare(0, prefix.size(), prefix) == 0 &&
+               std::wstring_view(path).substr(prefix.size()) == Name(entry);
+    }
+    FolderEntry EntryAt(size_t index) const
+    {
+        const Entry& entry = entries[index];
+        return FolderEntry{PathOf(entry), entry.lastWriteTime, entry.isDirectory};
+    }
+    // The entry under the key of the name (a record's file name), or npos.
+    size_t Find(std::wstring_view name) const
+    {
+        if (table.empty())
+            return npos;
+        const uint32_t hash = KeyHashOf(name);
+        const size_t mask = table.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint32_t at = table[slot];
+            if (!at)
+                return npos;
+            const Entry& entry = entries[at - 1];
+            if (entry.hash != hash || entry.length != name.size())
+                continue;
+            const std::wstring_view key = Key(entry);
+            if (std::equal(name.begin(), name.end(), key.begin(),
+                           [](wchar_t a, wchar_t b) { return LowerKeyChar(a) == b; }))
+                return at - 1;
+        }
+    }
+};
+
+// As ListFolderUntil, into the refresh's form. Any thread.
+bool ListCompactUntil(const std::wstring& folder, CompactListing& listing, const std::function<bool()>& stop)
+{
+    std::vector<CompactListing::Entry> listed;
+    std::wstring names, keys;
+    const bool ok = EnumerateFolder(
+        folder, listing.prefix, stop, [&](const wchar_t* name, int64_t lastWriteTime, bool isDirectory) {
+            CompactListing::Entry entry;
+            entry.at = static_cast<uint32_t>(names.size());
+            entry.length = static_cast<uint32_t>(std::wcslen(name));
+            entry.lastWriteTime = lastWriteTime;
+            entry.isDirectory = isDirectory;
+            entry.hash = KeyHashOf(name);
+            names.append(name, entry.length);
+            for (const wchar_t* c = name; *c; ++c)
+                keys.push_back(LowerKeyChar(*c));
+            listed.push_back(entry);
+        });
+    if (!ok)
+        return false;
+    const auto keyOf = [&keys](const CompactListing::Entry& entry) {
+        return std::wstring_view(keys).substr(entry.at, entry.length);
+    };
+    std::stable_sort(listed.begin(), listed.end(),
+                     [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+    listing.entries.clear();
+    listing.entries.reserve(listed.size());
+    for (const CompactListing::Entry& entry : listed) {
+        if (listing.entries.empty() || keyOf(listing.entries.back()) != keyOf(entry))
+            listing.entries.push_back(entry);
+    }
+    listing.names = std::move(names);
+    listing.keys = std::move(keys);
+    listing.table.clear();
+    if (!listing.entries.empty()) {
+        size_t size = 1;
+        while (size < 2 * listing.entries.size())
+            size <<= 1;
+        listing.table.assign(size, 0);
+        for (size_t i = 0; i < listing.entries.size(); ++i) {
+            size_t slot = listing.entries[i].hash & (size - 1);
+            while (listing.table[slot])
+                slot = (slot + 1) & (size - 1);
+            listing.table[slot] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    return true;
+}
+
+// What changed in a folder since the listing its box's records were
+// brought in step with: worked out on the listing's worker.
+struct FolderChanges {
+    // The paths of records whose files are gone.
+    std::vector<std::wstring> removed;
+    // A record's path and the new listing's entry of its file, whose name
+    // changed case or whose facts moved.
+    std::vector<std::pair<std::wstring, uint32_t>> moved;
+    // The new listing's entries no record stands for, in key order.
+    std::vector<uint32_t> added;
+};
+
+// Worker thread: the changes from the listing known to the new one.
+void DiffListings(const CompactListing& known, const CompactListing& now, FolderChanges& changes)
+{
+    const bool samePrefix = known.prefix == now.prefix;
+    size_t i = 0, j = 0;
+    while (i < known.entries.size() || j < now.entries.size()) {
+        if (j == now.entries.size() ||
+            (i < known.entries.size() && known.Key(known.entries[i]) < now.Key(now.entries[j]))) {
+            changes.removed.push_back(known.PathOf(known.entries[i++]));
+            continue;
+        }
+        if (i == known.entries.size() || now.Key(now.entries[j]) < known.Key(known.entries[i])) {
+            changes.added.push_back(static_cast<uint32_t>(j++));
+            continue;
+        }
+        const CompactListing::Entry& was = known.entries[i++];
+        const CompactListing::Entry& is = now.entries[j];
+        if (!samePrefix || known.Name(was) != now.Name(is) || was.lastWriteTime != is.lastWriteTime ||
+            was.isDirectory != is.isDirectory)
+            changes.moved.emplace_back(known.PathOf(was), static_cast<uint32_t>(j));
+        ++j;
+    }
+}
+
+// Drops the view's records of one owner that its folder's listing lacks
+// and renames those whose name changed case; lacking takes the entries no
+// record stands for, in key order. The records kept take the listing's
+// facts (a box loads its records without asking the disk); factsMoved
+// tells when one changed, which changes nothing stored. Records keep their
+// old ids until the caller renumbers, so the box's selection can follow
+// them.
+bool KeepListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, const CompactListing& listing,
+                       std::vector<uint32_t>& lacking, bool& factsMoved)
+{
+    std::vector<char> taken(listing.entries.size(), 0);
     std::vector<IconRecord>& records = view.Records();
     bool changed = false;
     size_t kept = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         IconRecord& record = records[i];
         if (view.EffectiveOwner(record) == owner) {
-            auto entry = listing.find(ListingKeyOf(record.path));
-            if (entry == listing.end()) {
+            const size_t at = listing.Find(NameOf(record.path));
+            if (at == CompactListing::npos || taken[at]) {
                 // Gone from disk, or a second record of the same file.
                 changed = true;
                 continue;
             }
-            if (record.path != entry->second.path) {
-                record.path = entry->second.path;
+            taken[at] = 1;
+            const CompactListing::Entry& entry = listing.entries[at];
+            if (!listing.IsPathOf(entry, record.path)) {
+                record.path = listing.PathOf(entry);
                 record.sortName = IconSortName(record.alias, record.path);
                 changed = true;
             }
-            if (record.lastWriteTime != entry->second.lastWriteTime ||
-                record.isDirectory != entry->second.isDirectory) {
-                record.lastWriteTime = entry->second.lastWriteTime;
-                record.isDirectory = entry->second.isDirectory;
+            if (record.lastWriteTime != entry.lastWriteTime || record.isDirectory != entry.isDirectory) {
+                record.lastWriteTime = entry.lastWriteTime;
+                record.isDirectory = entry.isDirectory;
                 factsMoved = true;
             }
-            listing.erase(entry);
+        }
+        if (kept != i)
+            records[kept] = std::move(record);
+        ++kept;
+    }
+    records.resize(kept);
+    for (size_t i = 0; i < taken.size(); ++i) {
+        if (!taken[i])
+            lacking.push_back(static_cast<uint32_t>(i));
+    }
+    return changed;
+}
+
+// The same when the owner's records are known to be the listing the
+// changes were worked out from, one a file: only the records the changes
+// name are touched (none when they name none, so the view stays as it
+// was).
+bool ApplyFolderChanges(KelmIconManager& view, const BoxWindowPtr& owner, const CompactListing& listing,
+                        const FolderChanges& changes, bool& factsMoved)
+{
+    if (changes.removed.empty() && changes.moved.empty())
+        return false;
+    // A record's path to its change: the index of its move, or -1 when it
+    // goes. Most records are passed over by the length of their path.
+    std::unordered_map<std::wstring_view, std::ptrdiff_t> wanted;
+    std::unordered_set<size_t> lengths;
+    wanted.reserve(changes.removed.size() + changes.moved.size());
+    for (const std::wstring& path : changes.removed) {
+        wanted.emplace(path, -1);
+        lengths.insert(path.size());
+    }
+    for (size_t i = 0; i < changes.moved.size(); ++i) {
+        wanted.emplace(changes.moved[i].first, static_cast<std::ptrdiff_t>(i));
+        lengths.insert(changes.moved[i].first.size());
+    }
+    std::vector<IconRecord>& records = view.Records();
+    bool changed = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        IconRecord& record = records[i];
+        if (lengths.count(record.path.size()) && view.EffectiveOwner(record) == owner) {
+            const auto found = wanted.find(record.path);
+            if (found != wanted.end() && found->second < 0) {
+                changed = true;
+                continue;
+            }
+            if (found != wanted.end()) {
+                const CompactListing::Entry& entry = listing.entries[changes.moved[found->second].second];
+                if (!listing.IsPathOf(entry, record.path)) {
+                    record.path = listing.PathOf(entry);
+                    record.sortName = IconSortName(record.alias, record.path);
+                    changed = true;
+                }
+                if (record.lastWriteTime != entry.lastWriteTime || record.isDirectory != entry.isDirectory) {
+                    record.lastWriteTime = entry.lastWriteTime;
+                    record.isDirectory = entry.isDirectory;
+                    factsMoved = true;
+                }
+            }
         }
         if (kept != i)
             records[kept] = std::move(record);
@@ -136,9 +389,10 @@ bool KeepListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, FolderL
     return changed;
 }
 
-// Adds records for the entries [first, last) after the owner's last record.
-bool AddListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, std::vector<FolderEntry>::const_iterator first,
-                      std::vector<FolderEntry>::const_iterator last)
+// Adds records for the listing's entries [first, last) after the owner's
+// last record; skipped tells when the duplicate rule left one out.
+bool AddListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, const CompactListing& listing,
+                      const uint32_t* first, const uint32_t* last, bool& skipped)
 {
     if (first == last)
         return false;
@@ -156,7 +410,7 @@ bool AddListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, std::vec
     // Until the view holds a record of the owner, new records are appended
     // under the duplicate rule of the add operation; after that they follow
     // the owner's last record without it.
-    std::unordered_set<std::wstring> existingPaths;
+    std::unordered_set<std::wstring_view> existingPaths;
     const bool checkDuplicates = !holdsOwner && view.ChecksDuplicatesFor(owner);
     if (checkDuplicates) {
         for (const IconRecord& record : records)
@@ -167,11 +421,15 @@ bool AddListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, std::vec
         title = runtime->title;
 
     std::vector<IconRecord> added;
+    added.reserve(static_cast<size_t>(last - first));
     for (auto it = first; it != last; ++it) {
-        const FolderEntry& entry = *it;
-        if (!holdsOwner && checkDuplicates && existingPaths.count(entry.path))
+        const CompactListing::Entry& entry = listing.entries[*it];
+        const std::wstring path = listing.PathOf(entry);
+        if (!holdsOwner && checkDuplicates && existingPaths.count(path)) {
+            skipped = true;
             continue;
-        IconRecord record = view.MakeRecord(entry.path, 0.0f, 0.0f, L"bvn!NULL", foreign,
+        }
+        IconRecord record = view.MakeRecord(path, 0.0f, 0.0f, L"bvn!NULL", foreign,
                                             foreign && !holdsOwner ? title : std::wstring(), owner, L"bvn!NULL");
         record.lastWriteTime = entry.lastWriteTime;
         record.isDirectory = entry.isDirectory;
@@ -185,51 +443,59 @@ bool AddListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, std::vec
     return true;
 }
 
-// The entries a listing holds, in its order; the listing is consumed.
-std::vector<FolderEntry> EntriesOf(FolderListing& listing)
-{
-    std::vector<FolderEntry> entries;
-    entries.reserve(listing.size());
-    for (auto& item : listing)
-        entries.push_back(std::move(item.second));
-    listing.clear();
-    return entries;
-}
-
 // Brings the view's records of one owner in step with its folder's
-// listing at once; the listing is consumed.
-bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, FolderListing& listing, bool& factsMoved)
+// listing at once.
+bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, const CompactListing& listing, bool& factsMoved)
 {
-    bool changed = KeepListedRecords(view, owner, listing, factsMoved);
-    const std::vector<FolderEntry> entries = EntriesOf(listing);
-    return AddListedRecords(view, owner, entries.begin(), entries.end()) || changed;
+    std::vector<uint32_t> lacking;
+    const bool changed = KeepListedRecords(view, owner, listing, lacking, factsMoved);
+    bool skipped = false;
+    return AddListedRecords(view, owner, listing, lacking.data(), lacking.data() + lacking.size(), skipped) ||
+           changed;
 }
 
 using OwnerFolders = std::vector<std::pair<BoxWindowPtr, std::wstring>>;
 
-// The folders a sync of the view lists: the own box's, then those of the
-// other folder-backed boxes whose records the view shows, in a fixed order.
-OwnerFolders FoldersOfView(const KelmIconManager& view, const std::wstring& folder)
+// The other boxes whose records the view shows, each once.
+std::vector<BoxWindowPtr> OtherOwnersOf(const KelmIconManager& view)
 {
     const BoxWindowPtr& own = view.OwnBox();
+    std::vector<BoxWindowPtr> owners;
+    const KelmWindow* last = nullptr;
+    for (const IconRecord& record : view.Records()) {
+        if (!record.owner || record.owner == own || record.owner.get() == last)
+            continue;
+        last = record.owner.get();
+        if (std::find(owners.begin(), owners.end(), record.owner) == owners.end())
+            owners.push_back(record.owner);
+    }
+    return owners;
+}
+
+// The folders a sync of a view that shows the records of those other
+// owners lists: the own box's, then those of the folder-backed owners, in
+// a fixed order.
+OwnerFolders FoldersOfOwners(const KelmIconManager& view, const std::wstring& folder,
+                             const std::vector<BoxWindowPtr>& owners)
+{
     OwnerFolders folders;
     if (folder != L"bvn!NULL" && !folder.empty() && IsFolder(folder))
-        folders.emplace_back(own, folder);
-    for (const IconRecord& record : view.Records()) {
-        if (!record.owner || record.owner == own)
-            continue;
-        const bool known =
-            std::any_of(folders.begin(), folders.end(), [&](const auto& item) { return item.first == record.owner; });
-        if (known)
-            continue;
-        const BoxRuntime* runtime = FindBoxRuntime(record.owner);
+        folders.emplace_back(view.OwnBox(), folder);
+    for (const BoxWindowPtr& owner : owners) {
+        const BoxRuntime* runtime = FindBoxRuntime(owner);
         if (runtime && runtime->UseTargetFolder && runtime->TargetFolder != L"bvn!NULL" &&
             IsFolder(runtime->TargetFolder))
-            folders.emplace_back(record.owner, runtime->TargetFolder);
+            folders.emplace_back(owner, runtime->TargetFolder);
     }
     std::sort(folders.begin(), folders.end(),
               [](const auto& a, const auto& b) { return std::less<KelmWindow*>()(a.first.get(), b.first.get()); });
     return folders;
+}
+
+// The folders a sync of the view lists.
+OwnerFolders FoldersOfView(const KelmIconManager& view, const std::wstring& folder)
+{
+    return FoldersOfOwners(view, folder, OtherOwnersOf(view));
 }
 
 std::vector<std::function<void(const BoxWindowPtr&)>>& RefreshListeners()
@@ -249,10 +515,10 @@ bool SyncOrThrow(KelmIconManager& view, const std::wstring& folder, bool noRepai
     bool changed = false;
     bool factsMoved = false;
     for (const auto& [owner, path] : FoldersOfView(view, folder)) {
-        FolderListing listing;
+        CompactListing listing;
         // A folder that cannot be listed ends the pass without a save; what
         // changed so far is saved by the next pass that succeeds.
-        if (!ListFolderEntries(path, listing)) {
+        if (!ListCompactUntil(path, listing, {})) {
             if (changed)
                 view.Renumber();
             return false;
@@ -289,6 +555,31 @@ bool SyncView(KelmIconManager& view, const std::wstring& folder, bool noRepaint)
     return false;
 }
 
+struct ListedFolder {
+    // Compared only, never reached: the owner is found again on the UI
+    // thread.
+    const KelmWindow* owner = nullptr;
+    std::wstring path;
+};
+
+bool SameListedFolders(const std::vector<ListedFolder>& a, const std::vector<ListedFolder>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.owner == y.owner && x.path == y.path;
+           });
+}
+
+// The listings a box's records were last brought in step with, complete:
+// the records of each listed folder's box are its listing's entries, one
+// a file, with their paths and facts. While the view's records stay as
+// they were then (the view's Version), the next listing is compared with
+// these on the worker, and the UI thread only applies what changed.
+struct KnownRecords {
+    uint64_t version = 0;
+    std::vector<ListedFolder> folders;
+    std::vector<CompactListing> listings;
+};
+
 // What the refresh knows of one box's view since its last complete sync.
 struct RefreshState {
     std::weak_ptr<KelmWindow> box;
@@ -310,6 +601,8 @@ struct RefreshState {
     // Something asked for a listing while one was on its way: the one on
     // its way may have missed it, and is done again.
     bool again = false;
+    // Null when the records were not brought in step by a listing whole.
+    std::shared_ptr<const KnownRecords> known;
 };
 
 std::map<KelmWindow*, RefreshState> s_refreshStates;
@@ -376,13 +669,6 @@ std::unordered_set<const KelmWindow*> s_foldersLeaving;
 // view's records changed while it ran (it would undo what the program did
 // meanwhile); then the box is listed again.
 
-struct ListedFolder {
-    // Compared only, never reached: the owner is found again on the UI
-    // thread.
-    const KelmWindow* owner = nullptr;
-    std::wstring path;
-};
-
 struct ListingJob {
     uint64_t serial = 0;
     uint64_t epoch = 0;
@@ -390,13 +676,23 @@ struct ListingJob {
     // The box's folder as the box names it.
     std::wstring folder;
     std::vector<ListedFolder> folders;
+    // The view's Version when the listing was asked for; the records'
+    // fingerprint then, when no known listings were given.
+    uint64_t version = 0;
+    bool fingerprinted = false;
     size_t fingerprint = 0;
+    // The listings the records were as, when they still were; the worker
+    // lets go of them.
+    std::shared_ptr<const KnownRecords> known;
     // No watch is armed on the box's folder yet: the folder's facts are
     // taken before it is listed, as SyncBoxFolder does.
     bool readFacts = false;
     // The worker's answer.
     bool listed = false;
-    std::vector<FolderListing> listings;
+    std::vector<CompactListing> listings;
+    // Per folder, what changed since the known listings, when given.
+    bool diffed = false;
+    std::vector<FolderChanges> changes;
     bool factsRead = false;
     FolderWatch::Facts facts;
 };
@@ -428,7 +724,7 @@ ListingGate& Gate()
 }
 
 // Worker thread.
-bool ListForJob(ListingJob& job, size_t index, FolderListing& listing)
+bool ListForJob(ListingJob& job, size_t index, CompactListing& listing)
 {
     ListingGate& gate = Gate();
     const KelmWindow* owner = job.folders[index].owner;
@@ -456,7 +752,7 @@ bool ListForJob(ListingJob& job, size_t index, FolderListing& listing)
     } letGo{gate};
     if (index == 0 && job.readFacts)
         job.factsRead = FolderWatch::ReadFacts(job.folder, job.facts);
-    return ListFolderUntil(job.folders[index].path, listing, [&] {
+    return ListCompactUntil(job.folders[index].path, listing, [&] {
         if (FileWorkerTracker::GetInstance().CancelRequested())
             return true;
         if (gate.marks.load() == marks)
@@ -475,11 +771,21 @@ void ListJob(ListingJob& job)
         job.listed = true;
         for (size_t i = 0; i < job.folders.size() && job.listed; ++i)
             job.listed = ListForJob(job, i, job.listings[i]);
+        if (job.listed && job.known) {
+            job.changes.resize(job.listings.size());
+            for (size_t i = 0; i < job.listings.size(); ++i)
+                DiffListings(job.known->listings[i], job.listings[i], job.changes[i]);
+            job.diffed = true;
+        }
     } catch (...) {
         job.listed = false;
     }
-    if (!job.listed)
+    job.known.reset();
+    if (!job.listed) {
         job.listings.clear();
+        job.changes.clear();
+        job.diffed = false;
+    }
 }
 
 bool SameFolders(const OwnerFolders& now, const std::vector<ListedFolder>& listed)
@@ -504,14 +810,23 @@ void StartListing(RefreshState& state, const BoxWindowPtr& box, KelmIconManager&
 // one on its way until then.
 struct ListingIntake {
     std::shared_ptr<ListingJob> job;
-    // Per listed folder, the entries the view lacks, in the listing's order.
-    std::vector<std::vector<FolderEntry>> entries;
+    // The other boxes whose records the view showed when the listing came.
+    std::vector<BoxWindowPtr> owners;
+    // Per listed folder, the entries of its listing the view lacks, in key
+    // order.
+    std::vector<std::vector<uint32_t>> entries;
     // Where the next step begins.
     size_t folder = 0;
     size_t next = 0;
-    // The records as the last step left them: anything else that changed
-    // them ends the intake, and the box is listed again.
+    // The records as the last step left them (the view's Version, and
+    // their fingerprint when a step is to follow): anything else that
+    // changed them ends the intake, and the box is listed again.
+    uint64_t version = 0;
+    bool fingerprinted = false;
     size_t fingerprint = 0;
+    // The duplicate rule left an entry out: the records are not the
+    // listing's, which is not kept as known.
+    bool skipped = false;
     bool changed = false;
     // Only the records' facts changed: the box is drawn again, nothing is
     // saved.
@@ -578,6 +893,7 @@ void StopIntake(const ListingIntake& intake)
     state->listing = 0;
     state->again = false;
     state->pending = true;
+    state->known.reset();
     const BoxWindowPtr box = state->box.lock();
     if (!intake.changed || !box || box.get() != intake.job->box || s_foldersLeaving.count(box.get()) ||
         !FindBoxRuntime(box) || s_reconciling || s_boxWindowHooks.DragInProgress() || s_copyProgress.busy)
@@ -588,7 +904,8 @@ void StopIntake(const ListingIntake& intake)
 
 void FinishIntake(const ListingIntake& intake, const BoxWindowPtr& box, KelmIconManager& view)
 {
-    const ListingJob& job = *intake.job;
+    ListingJob& job = *intake.job;
+    const uint64_t version = view.Version();
     if (intake.changed)
         SaveIntake(box, view, job.folder);
     else if (intake.factsMoved)
@@ -597,6 +914,16 @@ void FinishIntake(const ListingIntake& intake, const BoxWindowPtr& box, KelmIcon
     if (RefreshState* state = IntakeState(intake)) {
         state->listing = 0;
         SetInStep(*state, view);
+        // The records are the listings now, unless something changed them
+        // during the save.
+        state->known.reset();
+        if (!intake.skipped && view.Version() == version) {
+            auto known = std::make_shared<KnownRecords>();
+            known->version = version;
+            known->folders = job.folders;
+            known->listings = std::move(job.listings);
+            state->known = std::move(known);
+        }
         if (job.factsRead)
             state->listedUnwatched[job.folder] = job.facts;
         // Asked for again while the intake ran: it may have missed that.
@@ -636,20 +963,31 @@ void StepIntake(const std::shared_ptr<ListingIntake>& intake)
         return;
     }
     KelmIconManager& view = s_boxIconManagers[box];
-    const OwnerFolders folders = FoldersOfView(view, intake->job->folder);
     // As SyncView: nothing changes under a drag or a file job; nor inside
     // a save's modal loop.
-    if (s_reconciling || s_boxWindowHooks.DragInProgress() || s_copyProgress.busy ||
-        RecordsFingerprint(view) != intake->fingerprint || !SameFolders(folders, intake->job->folders)) {
+    if (s_reconciling || s_boxWindowHooks.DragInProgress() || s_copyProgress.busy) {
+        StopIntake(*intake);
+        return;
+    }
+    // The records as the last step left them show the same other boxes:
+    // only their folders are looked at again.
+    if (view.Version() != intake->version &&
+        (!intake->fingerprinted || RecordsFingerprint(view) != intake->fingerprint)) {
+        StopIntake(*intake);
+        return;
+    }
+    const OwnerFolders folders = FoldersOfOwners(view, intake->job->folder, intake->owners);
+    if (!SameFolders(folders, intake->job->folders)) {
         StopIntake(*intake);
         return;
     }
     size_t budget = s_recordsPerIntakeStep;
     while (budget > 0 && intake->folder < intake->entries.size()) {
-        const std::vector<FolderEntry>& entries = intake->entries[intake->folder];
+        const std::vector<uint32_t>& entries = intake->entries[intake->folder];
         const size_t count = std::min(budget, entries.size() - intake->next);
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(intake->next);
-        if (AddListedRecords(view, folders[intake->folder].first, first, first + static_cast<std::ptrdiff_t>(count)))
+        const uint32_t* first = entries.data() + intake->next;
+        if (AddListedRecords(view, folders[intake->folder].first, intake->job->listings[intake->folder], first,
+                             first + count, intake->skipped))
             intake->changed = true;
         budget -= count;
         intake->next += count;
@@ -666,8 +1004,17 @@ void StepIntake(const std::shared_ptr<ListingIntake>& intake)
     // The store's rows of the records come with them: the save at the end
     // has only what is left to write.
     WriteBoxIconsToStore(view);
+    intake->version = view.Version();
     s_boxWindowHooks.Invalidate(box);
-    intake->fingerprint = RecordsFingerprint(view);
+    // Should the view be touched before the next step without being
+    // changed, its records are told from what this step left.
+    if (view.Version() != intake->version) {
+        intake->fingerprint = RecordsFingerprint(view);
+        intake->fingerprinted = true;
+        intake->version = view.Version();
+    } else {
+        intake->fingerprinted = false;
+    }
     if (FileJobMailbox::Open()) {
         PostIntakeStep(intake);
         return;
@@ -699,23 +1046,41 @@ void TakeListing(const std::shared_ptr<ListingJob>& job)
     // folder that could not be listed is left for the next pass.
     if (!job->listed || s_boxWindowHooks.DragInProgress() || s_copyProgress.busy)
         return;
-    const OwnerFolders folders = FoldersOfView(view, job->folder);
-    if (!SameFolders(folders, job->folders) || RecordsFingerprint(view) != job->fingerprint) {
+    std::vector<BoxWindowPtr> owners = OtherOwnersOf(view);
+    const OwnerFolders folders = FoldersOfOwners(view, job->folder, owners);
+    // The records were not touched since the listing was asked for, or
+    // are still what they were then.
+    const bool untouched = view.Version() == job->version;
+    if (!SameFolders(folders, job->folders) ||
+        (!untouched && (!job->fingerprinted || RecordsFingerprint(view) != job->fingerprint))) {
         StartListing(state, box, view, job->folder);
         return;
     }
     ++s_iconFileFactsGeneration;
     auto intake = std::make_shared<ListingIntake>();
     intake->job = job;
+    intake->owners = std::move(owners);
     // Until the intake ends the refresh starts no other listing of the box.
     state.listing = job->serial;
     try {
+        // Records still as the known listings: the worker's changes are
+        // all there is to do.
+        const bool known = untouched && job->diffed;
         for (size_t i = 0; i < folders.size(); ++i) {
-            intake->changed =
-                KeepListedRecords(view, folders[i].first, job->listings[i], intake->factsMoved) || intake->changed;
-            intake->entries.push_back(EntriesOf(job->listings[i]));
+            std::vector<uint32_t> lacking;
+            if (known) {
+                intake->changed =
+                    ApplyFolderChanges(view, folders[i].first, job->listings[i], job->changes[i], intake->factsMoved) ||
+                    intake->changed;
+                lacking = std::move(job->changes[i].added);
+            } else {
+                intake->changed =
+                    KeepListedRecords(view, folders[i].first, job->listings[i], lacking, intake->factsMoved) ||
+                    intake->changed;
+            }
+            intake->entries.push_back(std::move(lacking));
         }
-        intake->fingerprint = RecordsFingerprint(view);
+        intake->version = view.Version();
         StepIntake(intake);
     } catch (const std::exception& e) {
         LogIconError(L"Folder sync of '" + job->folder + L"' failed: " + Utf8ToWide(e.what()));
@@ -753,7 +1118,16 @@ void StartListing(RefreshState& state, const BoxWindowPtr& box, KelmIconManager&
     job->folder = folder;
     for (const auto& [owner, path] : FoldersOfView(view, folder))
         job->folders.push_back({owner.get(), path});
-    job->fingerprint = RecordsFingerprint(view);
+    job->version = view.Version();
+    // While the records are as the listings last taken in left them, the
+    // worker works out what changed since; else their fingerprint tells
+    // whether the records changed while the listing ran.
+    if (state.known && state.known->version == job->version && SameListedFolders(state.known->folders, job->folders)) {
+        job->known = state.known;
+    } else {
+        job->fingerprint = RecordsFingerprint(view);
+        job->fingerprinted = true;
+    }
     job->readFacts = !state.watches.count(folder);
     {
         std::lock_guard lock(Gate().mutex);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "app/KelmStorage.h"
 #include "app/StoreTextFormat.h"
@@ -38,8 +39,16 @@ std::wstring ReadText(KelmStorageNestedObject* object, const std::wstring& key, 
 std::vector<BoxWindowPtr> OwnersOf(const KelmIconManager& view)
 {
     std::vector<BoxWindowPtr> owners{view.OwnBox()};
-    for (const IconRecord& record : view.Records())
-        owners.push_back(view.EffectiveOwner(record));
+    // Each owner once, however many records it has.
+    const KelmWindow* last = view.OwnBox().get();
+    for (const IconRecord& record : view.Records()) {
+        const BoxWindowPtr& owner = view.EffectiveOwner(record);
+        if (owner.get() == last)
+            continue;
+        last = owner.get();
+        if (std::find(owners.begin(), owners.end(), owner) == owners.end())
+            owners.push_back(owner);
+    }
     for (const BoxWindowPtr& member : MembersSpokenFor(view))
         owners.push_back(member);
     std::sort(owners.begin(), owners.end(),
@@ -57,9 +66,12 @@ bool WriteIconsInPlace(KelmStorageNestedObject& icons, const std::vector<const I
     return WriteRowsInPlace(icons, L"iconID_", {L"path", L"alias", L"originalPath"}, records.size(),
                             [&records](size_t row, size_t field, std::wstring& out) {
                                 const IconRecord& record = *records[row];
-                                out = field == 0   ? record.path
-                                      : field == 1 ? TypedTextToStore(record.alias)
-                                                   : record.originalPath;
+                                // Most aliases hold no backslash and are
+                                // stored as they are, without a new text.
+                                if (field == 1 && record.alias.find(L'\\') != std::wstring::npos)
+                                    out = TypedTextToStore(record.alias);
+                                else
+                                    out = field == 0 ? record.path : field == 1 ? record.alias : record.originalPath;
                             });
 }
 
@@ -133,7 +145,8 @@ bool WriteOwnedIcons(KelmIconManager& view)
     std::unordered_map<const KelmWindow*, std::vector<const IconRecord*>> stored;
     for (const BoxWindowPtr& owner : writable)
         stored[owner.get()];
-    for (const IconRecord& record : view.Records()) {
+    // Read only: a save is no change of the list.
+    for (const IconRecord& record : std::as_const(view).Records()) {
         if (placeholder && record.control == placeholder)
             continue;
         auto owned = stored.find(view.EffectiveOwner(record).get());

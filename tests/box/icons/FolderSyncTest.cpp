@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "IconTestSupport.h"
 #include "common/WindowTestSupport.h"
@@ -409,4 +410,59 @@ TEST_F(FolderSyncTest, ALargeFolderComesInStepsAndAChangeMeanwhileIsListedAgain)
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
     KelmStorage::FinishBackgroundSaves();
     EXPECT_NE(StoredPath(L"sync1", kFiles - 1), L"");
+}
+
+// Once a listing brought the box's records in step, the next one is
+// compared with it on the worker and the UI thread applies only what
+// changed: the same records, order, paths, facts and store as a whole
+// listing brings. A listing the records changed under is dropped and taken
+// again. (The records are read through the const view here: any other
+// access counts as a change.)
+TEST_F(FolderSyncTest, AListingComparedOnTheWorkerBringsWhatAWholeListingWould)
+{
+    for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.txt"})
+        Touch(name);
+    const auto names = [this] {
+        std::vector<std::wstring> names;
+        for (const IconRecord& record : std::as_const(View()).Records())
+            names.push_back(std::filesystem::path(record.path).filename().wstring());
+        return names;
+    };
+    const auto listed = [this] {
+        EXPECT_TRUE(RefreshBoxFolderSoon(box));
+        return PumpUntil([] { return !FolderListingsOnTheirWay(); }, 10000);
+    };
+    ASSERT_TRUE(listed());
+    ASSERT_EQ(names(), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt", L"d.txt"}));
+    KelmStorage::FinishBackgroundSaves();
+    const int writes = StoreWriteCount();
+    ASSERT_TRUE(listed());
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_EQ(StoreWriteCount(), writes) << "nothing changed, nothing saved";
+
+    Rename(L"a.txt", L"e.txt");
+    Rename(L"b.txt", L"tmp");
+    Rename(L"tmp", L"B.txt");
+    ASSERT_TRUE(DeleteFileW((folder + L"\\c.txt").c_str()));
+    Touch(L"f.txt");
+    HANDLE handle = CreateFileW((folder + L"\\d.txt").c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const FILETIME time{0x12345600u, 0x01d00000u};
+    ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+    CloseHandle(handle);
+    ASSERT_TRUE(listed());
+    ASSERT_EQ(names(), (std::vector<std::wstring>{L"B.txt", L"d.txt", L"e.txt", L"f.txt"}));
+    EXPECT_EQ(std::as_const(View()).Records()[1].lastWriteTime, 0x01d0000012345600ll);
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_EQ(StoreWriteCount(), writes + 1);
+    EXPECT_EQ(StoredPath(L"sync1", 0), folder + L"\\B.txt");
+    EXPECT_EQ(StoredPath(L"sync1", 3), folder + L"\\f.txt");
+    EXPECT_EQ(StoredPath(L"sync1", 4), L"");
+
+    // The program takes a record away while a listing is on its way.
+    EXPECT_TRUE(RefreshBoxFolderSoon(box));
+    View().Records().erase(View().Records().begin());
+    EXPECT_TRUE(PumpUntil([] { return !FolderListingsOnTheirWay(); }, 10000));
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"d.txt", L"e.txt", L"f.txt", L"B.txt"}));
 }
