@@ -618,6 +618,23 @@ bool Stirred(const IconRecord& record)
            (record.control->hovered || record.control->IsCapturing() || record.control->tooltipValue > 0.0);
 }
 
+// A record at rest away from the view keeps no control: one is made again
+// when the record comes near (ApplyCurrentPositions). Else every file a drop
+// or paste ever brought past the view would keep its control, callbacks and
+// texts for as long as the box lives. A control that anything still acts
+// through (a motion, a fade, the pointer, a drag) stays.
+void LetGoOfControlOutOfSight(IconRecord& record, float viewHeight)
+{
+    if (!record.control || viewHeight <= 0.0f || KelmIconManager::InPlacingBand(record, viewHeight) || Busy(record) ||
+        Stirred(record) || record.xAnimationId != -1 || record.yAnimationId != -1 || record.opacity < 1.0f)
+        return;
+    const KelmIcon& control = *record.control;
+    if (control.dragMode != 0 || control.highlightAnimationId != -1 || control.tooltipAnimationId != -1 ||
+        s_boxWindowHooks.DragInProgress() || s_dragPlaceholder.control.lock() == record.control)
+        return;
+    record.control.reset();
+}
+
 // Where the layout puts a record that the search hides; no cell lies there.
 bool HiddenBySearch(const IconRecord& record)
 {
@@ -635,9 +652,11 @@ void KelmIconManager::NoteBusyAndOrder(bool filtered)
     m_targetsInOrder = true;
     const IconRecord* previous = nullptr;
     for (size_t i = 0; i < m_records.size(); ++i) {
-        const IconRecord& record = m_records[i];
+        IconRecord& record = m_records[i];
         if (Busy(record))
             m_busy.push_back(i);
+        else
+            LetGoOfControlOutOfSight(record, m_placedHeight);
         if (Stirred(record))
             m_lastPlaced.push_back(i);
         if (filtered) {
@@ -915,6 +934,8 @@ void KelmIconManager::ApplyCurrentPositions(float viewWidth, float viewHeight)
         if (!InPlacingBand(record, viewHeight)) {
             if (Stirred(record))
                 note(record);
+            else
+                LetGoOfControlOutOfSight(record, viewHeight);
             return;
         }
         note(record);
@@ -1196,9 +1217,14 @@ void KelmIconManager::UpdateAnimations(std::shared_ptr<KelmWindow> box)
     ForPainted(std::max(height, m_placedHeight), visit);
     // What is still on its way stays in sight of the next paints.
     std::vector<size_t> busy;
-    for (size_t i : m_painted)
-        if (i < m_records.size() && Busy(m_records[i]))
+    for (size_t i : m_painted) {
+        if (i >= m_records.size())
+            continue;
+        if (Busy(m_records[i]))
             busy.push_back(i);
+        else
+            LetGoOfControlOutOfSight(m_records[i], std::max(height, m_placedHeight));
+    }
     m_busy = std::move(busy);
 }
 

@@ -499,6 +499,16 @@ TEST_F(BoxContentTest, APaintOfAFullBoxVisitsOnlyTheRecordsNearItsView)
         return wrong;
     };
 
+    // Records far from the view hold no control: a box that took thousands
+    // of files keeps controls for what it shows, not for every record that
+    // ever passed its view.
+    auto heldAway = [](const KelmIconManager& view) {
+        size_t held = 0;
+        for (const IconRecord& record : view.Records())
+            held += record.control && (record.y + record.edge < -400 || record.y > 800);
+        return held;
+    };
+
     ASSERT_TRUE(settle(own));
     EXPECT_EQ(undrawn(own), 0u);
     // A paint that counts as a change of the list lays all of it out again.
@@ -514,6 +524,7 @@ TEST_F(BoxContentTest, APaintOfAFullBoxVisitsOnlyTheRecordsNearItsView)
     ASSERT_TRUE(settle(own));
     EXPECT_EQ(misplaced(own), 0u) << "after a scroll";
     EXPECT_EQ(undrawn(own), 0u) << "after a scroll";
+    EXPECT_EQ(heldAway(own), 0u) << "what scrolled out of sight kept its controls";
 
     // Under a search the box shows its matches: 1,111 of the records hold
     // "f1"; its own list hides the others.
@@ -548,4 +559,16 @@ TEST_F(BoxContentTest, APaintOfAFullBoxVisitsOnlyTheRecordsNearItsView)
     EXPECT_EQ(misplaced(own), 0u) << "with new records";
     EXPECT_EQ(undrawn(own), 0u) << "with new records";
     EXPECT_GT(own.Records().back().y, 40.0f) << "the new records are in view";
+
+    // Records put in before the view push what it showed far down.
+    r.scrollOffset = 0;
+    ASSERT_TRUE(settle(own));
+    std::vector<IconRecord> put;
+    for (int i = 0; i < 300; ++i)
+        put.push_back(own.MakeRecord(L"C:\\files\\put" + std::to_wstring(i) + L".dat", 0, 0, L"bvn!NULL", false, L"",
+                                     nullptr, L"bvn!NULL"));
+    own.Records().insert(own.Records().begin(), put.begin(), put.end());
+    own.Renumber();
+    ASSERT_TRUE(settle(own));
+    EXPECT_EQ(heldAway(own), 0u) << "what was pushed out of sight kept its controls";
 }

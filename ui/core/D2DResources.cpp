@@ -15,7 +15,7 @@ ComPtr<IDWriteFontCollection> s_iconFontCollection;
 
 std::unordered_map<HWND, ComPtr<ID2D1HwndRenderTarget>> RenderTargetMap;
 std::unordered_map<std::wstring, ComPtr<IDWriteTextFormat>> TextFormatCache;
-TargetBitmapMap IconBitmapCache;
+std::unordered_map<ID2D1RenderTarget*, ShellIconsByPath> IconBitmapCache;
 TargetBitmapMap BitmapCache;
 std::unordered_map<ID2D1RenderTarget*, ComPtr<ID2D1Layer>> LayerCache;
 std::unordered_map<ID2D1RenderTarget*, ComPtr<ID2D1SolidColorBrush>> BrushCache;

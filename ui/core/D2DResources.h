@@ -43,7 +43,15 @@ extern ComPtr<IDWriteFontCollection> s_iconFontCollection;
 using TargetBitmapMap = std::unordered_map<ID2D1RenderTarget*, std::unordered_map<std::wstring, ComPtr<ID2D1Bitmap>>>;
 extern std::unordered_map<HWND, ComPtr<ID2D1HwndRenderTarget>> RenderTargetMap;
 extern std::unordered_map<std::wstring, ComPtr<IDWriteTextFormat>> TextFormatCache;
-extern TargetBitmapMap IconBitmapCache;
+// The shell icons DrawShellIcon drew on each target, by path: those of the
+// latest paths drawn, and those of the paths before them. When the latest
+// fill up they become the earlier ones and the earlier ones go, so a
+// window that showed thousands of files keeps the icons of those it shows
+// and showed lately, not one of every path it ever drew.
+struct ShellIconsByPath {
+    std::unordered_map<std::wstring, ComPtr<ID2D1Bitmap>> latest, earlier;
+};
+extern std::unordered_map<ID2D1RenderTarget*, ShellIconsByPath> IconBitmapCache;
 extern TargetBitmapMap BitmapCache;
 extern std::unordered_map<ID2D1RenderTarget*, ComPtr<ID2D1Layer>> LayerCache;
 // The recoloured solid brush of each target (drawing helpers).

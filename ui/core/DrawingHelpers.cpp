@@ -1224,15 +1224,28 @@ void DrawShellIcon(ID2D1RenderTarget* rt, const std::wstring& path, float x, flo
 {
     if (!rt)
         return;
-    auto& perTarget = IconBitmapCache[rt];
-    auto it = perTarget.find(path);
-    if (it == perTarget.end()) {
-        // A failure stores nothing: the file may appear, or the shell answer,
-        // at a later paint.
-        ComPtr<ID2D1Bitmap> bitmap = AdoptReference(Loader()(rt, path, static_cast<int>(size)));
-        if (!bitmap)
-            return;
-        it = perTarget.emplace(path, std::move(bitmap)).first;
+    // Several screens of icons: a scroll through a large folder and back
+    // finds the icons it passed still kept.
+    constexpr size_t kLatestPaths = 2048;
+    ShellIconsByPath& kept = IconBitmapCache[rt];
+    auto it = kept.latest.find(path);
+    if (it == kept.latest.end()) {
+        ComPtr<ID2D1Bitmap> bitmap;
+        if (auto earlier = kept.earlier.find(path); earlier != kept.earlier.end()) {
+            bitmap = std::move(earlier->second);
+            kept.earlier.erase(earlier);
+        } else {
+            // A failure stores nothing: the file may appear, or the shell
+            // answer, at a later paint.
+            bitmap = AdoptReference(Loader()(rt, path, static_cast<int>(size)));
+            if (!bitmap)
+                return;
+        }
+        if (kept.latest.size() >= kLatestPaths) {
+            kept.earlier = std::move(kept.latest);
+            kept.latest.clear();
+        }
+        it = kept.latest.emplace(path, std::move(bitmap)).first;
     }
     rt->DrawBitmap(it->second.Get(), D2D1::RectF(x, y, x + size, y + size), opacity < 1.0f ? opacity : 1.0f,
                    D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);

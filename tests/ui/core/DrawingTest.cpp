@@ -204,6 +204,41 @@ TEST(Drawing, ShellIconEndsWithItsTargetsResources)
     EXPECT_EQ(watched.Reset(), 0u) << "a reference to the icon outlived its target's resources";
 }
 
+// A window that drew thousands of files keeps the icons of the paths it
+// drew lately, not one of every path it ever drew.
+TEST(Drawing, ShellIconsKeptAreThoseOfRecentPaths)
+{
+    ComPtr<ID2D1RenderTarget> rt = SmallWicTarget();
+    ASSERT_TRUE(rt);
+    ComPtr<ID2D1Bitmap> shared;
+    rt->CreateBitmap(
+        D2D1::SizeU(16, 16),
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)), &shared);
+    ASSERT_TRUE(shared);
+    int calls = 0;
+    SetShellIconLoader([&](ID2D1RenderTarget*, const std::wstring&, int) -> ID2D1Bitmap* {
+        ++calls;
+        shared->AddRef();
+        return shared.Get();
+    });
+    constexpr int kPaths = 6000;
+    auto draw = [&rt](int i) {
+        DrawShellIcon(rt.Get(), L"C:\\files\\f" + std::to_wstring(i) + L".dat", 0, 0, 16, 1.0f);
+    };
+    rt->BeginDraw();
+    for (int i = 0; i < kPaths; ++i)
+        draw(i);
+    const ShellIconsByPath& kept = IconBitmapCache.at(rt.Get());
+    EXPECT_LT(kept.latest.size() + kept.earlier.size(), static_cast<size_t>(kPaths)) << "every path kept its icon";
+    calls = 0;
+    for (int i = kPaths - 100; i < kPaths; ++i)
+        draw(i);
+    EXPECT_EQ(calls, 0) << "the icons of paths drawn lately were asked for again";
+    rt->EndDraw();
+    SetShellIconLoader(nullptr);
+    ReleaseRenderTargetResources(rt.Get());
+}
+
 // Where the text on a target drawn by the helpers has ink: the box of
 // pixels at least half covered, its count, and their mean colour.
 struct TextInkSeen {
