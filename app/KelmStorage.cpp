@@ -647,7 +647,17 @@ struct TreeSnapshot {
     std::wstring chars;
     std::vector<Item> items;
     size_t roots = 0;
+
+    size_t Capacity() const { return chars.capacity() * sizeof(wchar_t) + items.capacity() * sizeof(Item); }
 };
+
+// Keeps the larger memory of the two for the next snapshot: the small
+// stores' saves must not take the place of the box store's.
+void KeepSpare(std::unique_ptr<TreeSnapshot>& spare, std::unique_ptr<TreeSnapshot> used)
+{
+    if (used && (!spare || used->Capacity() > spare->Capacity()))
+        spare = std::move(used);
+}
 
 // How many items and characters a snapshot of the object's members takes,
 // so that it is made in place of the right size rather than grown.
@@ -706,10 +716,17 @@ size_t AddSnapshotMembers(TreeSnapshot& snapshot, const KelmStorageNestedObject&
 }
 
 // The roots in the order a save writes them (the own root last).
+// spare: the memory of an earlier snapshot to fill again (or null). Under
+// Wine the first touch of fresh pages costs far more than the copy itself:
+// a store of 50,000 records took a quarter of a second of the UI thread in
+// page faults alone, ten times the copy.
 std::unique_ptr<TreeSnapshot> SnapshotOf(const tsl::ordered_map<std::wstring, KelmStorageNestedObject>& roots,
-                                         const std::wstring& ownRoot)
+                                         const std::wstring& ownRoot, std::unique_ptr<TreeSnapshot> spare)
 {
-    auto snapshot = std::make_unique<TreeSnapshot>();
+    auto snapshot = spare ? std::move(spare) : std::make_unique<TreeSnapshot>();
+    snapshot->chars.clear();
+    snapshot->items.clear();
+    snapshot->roots = 0;
     size_t items = roots.size(), chars = 0;
     for (const auto& [name, object] : roots) {
         chars += name.size();
@@ -815,6 +832,8 @@ struct BackgroundWriter {
     std::deque<BackgroundJob> queue;
     const KelmStorage* writing = nullptr;
     std::vector<BackgroundResult> finished;
+    // The memory of the last snapshot written, kept for the next one.
+    std::unique_ptr<TreeSnapshot> spare;
     bool started = false;
     UINT_PTR timer = 0; // UI thread only
 
@@ -871,8 +890,8 @@ void RunBackgroundWriter()
         writer.writing = job.store;
         lock.unlock();
         BackgroundResult result = WriteBackgroundJob(job);
-        job.snapshot.reset();
         lock.lock();
+        KeepSpare(writer.spare, std::move(job.snapshot));
         writer.finished.push_back(std::move(result));
         writer.writing = nullptr;
         writer.idle.notify_all();
@@ -892,8 +911,13 @@ void KelmStorage::SaveInBackground()
         Save();
         return;
     }
-    std::unique_ptr<TreeSnapshot> snapshot = SnapshotOf(m_roots, m_ownRoot);
     BackgroundWriter& writer = Writer();
+    std::unique_ptr<TreeSnapshot> spare;
+    {
+        std::lock_guard lock(writer.mutex);
+        spare = std::move(writer.spare);
+    }
+    std::unique_ptr<TreeSnapshot> snapshot = SnapshotOf(m_roots, m_ownRoot, std::move(spare));
     {
         std::lock_guard lock(writer.mutex);
         if (!writer.started) {
@@ -906,7 +930,8 @@ void KelmStorage::SaveInBackground()
         auto waiting = std::find_if(writer.queue.begin(), writer.queue.end(),
                                     [&](const BackgroundJob& job) { return job.store == this; });
         if (waiting != writer.queue.end()) {
-            waiting->snapshot = std::move(snapshot);
+            std::swap(waiting->snapshot, snapshot);
+            KeepSpare(writer.spare, std::move(snapshot));
         } else {
             BackgroundJob job;
             job.store = this;

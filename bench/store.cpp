@@ -1,7 +1,10 @@
 // Store benchmark: a "DesktopContainer.kelm" of 100 boxes with 100 icon
 // records each, saved and loaded, beside plain writes and reads of the same
 // bytes. Every icon change saves the whole store on the UI thread, so one
-// save should stay well under a frame (16 ms).
+// save should stay well under a frame (16 ms). Then a store of one box of
+// 10,000 and of 50,000 records (a full folder box): how long a background
+// save holds its caller, the UI thread of a box's menu or settings, in time
+// and in the caller's own CPU.
 #include <windows.h>
 
 #include <chrono>
@@ -23,6 +26,62 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// This thread's CPU time in ms (user and kernel).
+double ThreadCpuMs()
+{
+    FILETIME created{}, ended{}, kernel{}, user{};
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+// One folder box's record as its store holds it.
+void FillOneBox(KelmStorage& store, int records)
+{
+    store[L"TessikRef"][L"test"] = 1;
+    auto object = store[L"Components"][L"ComID_v5555"];
+    object[L"id"] = L"v5555";
+    object[L"IsListView"] = false;
+    object[L"TargetFolder"] = L"Z:\\\\tmp\\\\tessik\\\\root\\\\v5555";
+    for (int icon = 0; icon < records; ++icon) {
+        auto record = object[L"Icons"][L"iconID_" + std::to_wstring(icon)];
+        record[L"path"] = L"Z:\\\\tmp\\\\tessik\\\\root\\\\v5555\\\\file_" + std::to_wstring(100000 + icon) + L".dat";
+        record[L"alias"] = L"bvn!NULL";
+        record[L"originalPath"] = L"bvn!NULL";
+    }
+}
+
+// A setting changed and saved in the background, as a box's menu does it:
+// the caller's hold, the worst of the rounds, and its CPU per round.
+void TimeBackgroundSaves(const std::filesystem::path& folder, int records)
+{
+    const std::wstring path = (folder / (L"one_box_" + std::to_wstring(records) + L".kelm")).wstring();
+    KelmStorage store;
+    store.Load(path);
+    FillOneBox(store, records);
+    store.Save();
+    const int rounds = 10;
+    double total = 0.0, worst = 0.0, cpu = 0.0;
+    const auto started = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        store[L"Components"][L"ComID_v5555"][L"IsListView"] = i % 2 == 0;
+        const double cpuBefore = ThreadCpuMs();
+        const auto t0 = Clock::now();
+        store.SaveInBackground();
+        const double held = Ms(Clock::now() - t0);
+        cpu += ThreadCpuMs() - cpuBefore;
+        total += held;
+        worst = held > worst ? held : worst;
+        KelmStorage::FinishBackgroundSaves();
+    }
+    const double whole = Ms(Clock::now() - started) / rounds;
+    std::printf("KelmStorage::SaveInBackground, one box of %d records: holds the caller %.2f ms (worst %.2f ms, CPU "
+                "%.2f ms); written after %.2f ms\n",
+                records, total / rounds, worst, cpu / rounds, whole);
 }
 
 } // namespace
@@ -115,6 +174,10 @@ int main()
     std::printf("KelmStorage::Load  %8.2f ms  %8.1f MB/s   (plain read of the same bytes  %6.2f ms)\n", loadMs,
                 mb / (loadMs / 1000.0), plainReadMs);
     std::printf("goal: one save well under 16 ms: %s\n", saveMs < 16.0 ? "met" : "NOT met");
+    std::wcout.setstate(std::ios::failbit);
+    for (int records : {10000, 50000})
+        TimeBackgroundSaves(folder, records);
+    std::wcout.clear();
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -237,9 +237,12 @@ void ToggleBoxFolded(const BoxWindowPtr& box)
         runtime->hoverExpanded = false;
         runtime->resizeAnimating = false;
         runtime->isMinimized = false;
+        // The store holds every record of every box, megabytes for a full
+        // folder box: it is written off this thread, in order, and retried
+        // when the write fails.
         BoxObject(*runtime)[L"isMinimized"] = false;
         BoxObject(*runtime)[L"IsHoverMinimized"] = false;
-        s_desktopContainerStore.Save();
+        s_desktopContainerStore.SaveInBackground();
         Invalidate(window);
         return;
     }
@@ -248,7 +251,7 @@ void ToggleBoxFolded(const BoxWindowPtr& box)
     const int W = rc.right - rc.left;
     runtime->isMinimized = !runtime->isMinimized;
     BoxObject(*runtime)[L"isMinimized"] = runtime->isMinimized;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     int h = BoxTitleBarHeight(DpiScale);
     if (!runtime->isMinimized) {
         h = StoredUnfoldedHeight(*runtime);
@@ -279,7 +282,7 @@ void TurnOnHoverMinimize(const BoxWindowPtr& box)
     // The pointer is still on the box: it stays folded until it has left.
     runtime->hoverSuppressed = true;
     BoxObject(*runtime)[L"IsHoverMinimized"] = true;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     Fold(box, *runtime);
 }
 

@@ -71,8 +71,11 @@ void SetSpacing(const BoxWindowPtr& box, int mode)
     if (!runtime)
         return;
     runtime->IconSpacingMode = mode;
+    // The store holds every record of every box, megabytes for a full
+    // folder box: it is written off this thread, in order, and retried
+    // when the write fails.
     BoxSettingsObject(runtime->id)[L"IconSpacingMode"] = mode;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     InvalidateRect(box->GetHwnd(), nullptr, FALSE);
 }
 
@@ -147,7 +150,7 @@ void ToggleBoxListView(const BoxWindowPtr& box)
     ReleaseAllD2DResources();
     runtime->IsListView = !runtime->IsListView;
     BoxSettingsObject(runtime->id)[L"IsListView"] = runtime->IsListView;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     InvalidateRect(box->GetHwnd(), nullptr, FALSE);
 }
 
@@ -172,7 +175,7 @@ void SetBoxFloatingLayer(const BoxWindowPtr& box)
     HWND window = box->GetHwnd();
     runtime->IsEmbeddedLayer = false;
     BoxSettingsObject(runtime->id)[L"IsEmbeddedLayer"] = false;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     SetParent(window, nullptr);
     SetWindowLongPtrW(window, GWLP_HWNDPARENT, 0);
     SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
@@ -214,7 +217,7 @@ void SetBoxEmbeddedLayer(const BoxWindowPtr& box)
     HWND window = box->GetHwnd();
     runtime->IsEmbeddedLayer = true;
     BoxSettingsObject(runtime->id)[L"IsEmbeddedLayer"] = true;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     EmbedInDesktopLayer(window);
     box->frameMode = 1;
     box->cornerRadius = 6;

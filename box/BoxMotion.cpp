@@ -280,7 +280,7 @@ void UpdateExpandDirection(const HWND& window)
         }
     }
     SaveComponentScreenBase(L"ComID_" + runtime->id);
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
 }
 
 } // namespace TessikDesktopContainer

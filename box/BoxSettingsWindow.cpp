@@ -151,7 +151,10 @@ void SetDisplayValue(const wchar_t* key, T value, T BoxSettingsState::*current, 
         return;
     s.*current = value;
     Target()[key] = value;
-    s_desktopContainerStore.Save();
+    // The store holds every record of every box, megabytes for a full
+    // folder box: it is written off this thread, in order, and retried
+    // when the write fails. A box made again reads the tree, not the file.
+    s_desktopContainerStore.SaveInBackground();
     for (auto& [window, runtime] : s_boxRuntimes) {
         // The quick panel's pseudo boxes and boxes whose window is gone keep
         // no settings: reading theirs would only make empty objects.
@@ -173,7 +176,7 @@ void SetOpacity(const std::shared_ptr<KelmSlider>& slider, float& current, const
     BoxSettingsState& s = TheBoxSettings();
     current = static_cast<float>(slider->GetValue()) / 100.0f;
     Target()[key] = static_cast<double>(current);
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     if (s.globalScope)
         return;
     if (BoxWindowPtr box = FindLiveBox(s.boxId)) {
@@ -386,7 +389,7 @@ void SetBoxRenderStyle(int style)
         return;
     s.renderStyle = style;
     Target()[L"CompatibleLayer"] = style;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     // Boxes that follow the global values take it up through "同步更改".
     if (!s.globalScope)
         RecreateBox(s.boxId);
@@ -440,7 +443,7 @@ void SetPropertyScope(bool global)
         if (s_desktopContainerStore[L"TessikRef"][L"CompatibleLayer"].Get<int>(-99) == -99)
             WriteSevenValues(s_desktopContainerStore[L"TessikRef"]);
     }
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     RecreateBox(s.boxId);
     InvalidateSettings();
 }

@@ -45,8 +45,11 @@ void SetBoxSortMode(const BoxWindowPtr& box, int mode)
     if (!runtime)
         return;
     runtime->SortMode = mode;
+    // The store holds every record of every box, megabytes for a full
+    // folder box: it is written off this thread, in order, and retried
+    // when the write fails.
     BoxSettingsObject(runtime->id)[L"SortMode"] = mode;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     InvalidateRect(box->GetHwnd(), nullptr, FALSE);
 }
 
@@ -79,7 +82,7 @@ void LockBox(const BoxWindowPtr& box)
     HWND window = box->GetHwnd();
     runtime->IsLocked = true;
     BoxSettingsObject(runtime->id)[L"IsLocked"] = true;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     const int layer = runtime->CompatibleLayer;
     if (layer == 2) {
         SetSmallCornerPreference(window);
@@ -106,7 +109,7 @@ void UnlockBox(const BoxWindowPtr& box)
     HWND window = box->GetHwnd();
     runtime->IsLocked = false;
     BoxSettingsObject(runtime->id)[L"IsLocked"] = false;
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     const int layer = runtime->CompatibleLayer;
     if (runtime->IsEmbeddedLayer) {
         box->frameMode = 1;

@@ -97,7 +97,7 @@ void SetBoxTagColour(const BoxWindowPtr& box, COLORREF colour)
         r.titleButton->fill = colour;
         BoxSettingsObject(r.id)[L"clrtag"] = hex;
     }
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     Repaint(box);
 }
 
@@ -119,7 +119,7 @@ void SetBoxTitle(const BoxWindowPtr& box, const std::wstring& title)
         return;
     runtime->title = title;
     BoxSettingsObject(runtime->id)[L"title"] = TypedTextToStore(title);
-    s_desktopContainerStore.Save();
+    s_desktopContainerStore.SaveInBackground();
     Repaint(box);
 }
 

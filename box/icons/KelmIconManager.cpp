@@ -65,6 +65,33 @@ IconSpacing SpacingFor(int mode, int gap)
     }
 }
 
+// A stable sort of the records that moves each record once: the order is
+// found on their indices, then carried out along its cycles. Sorting the
+// records themselves took a buffer of them all, whose fresh pages alone
+// held a box of 50,000 records for a good part of a second under Wine.
+template <typename Before> void SortInPlace(std::vector<IconRecord>& records, Before&& before)
+{
+    std::vector<uint32_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return before(records[a], records[b]); });
+    std::vector<char> placed(records.size(), 0);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        IconRecord held = std::move(records[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            records[at] = std::move(records[order[at]]);
+            placed[at] = 1;
+            at = order[at];
+        }
+        records[at] = std::move(held);
+        placed[at] = 1;
+    }
+}
+
 size_t FileNameStart(const std::wstring& text)
 {
     const size_t slash = text.find_last_of(L"\\/");
@@ -476,7 +503,7 @@ void KelmIconManager::Layout(int viewWidth)
     // leave it as it is, so the cost is one pass.
     if (box.SortMode != 0) {
         if (!std::is_sorted(m_records.begin(), m_records.end(), before))
-            std::stable_sort(m_records.begin(), m_records.end(), before);
+            SortInPlace(m_records, before);
         bool moved = false;
         for (size_t i = 0; i < m_records.size() && !moved; ++i)
             moved = m_records[i].id != i;

@@ -79,6 +79,32 @@ TEST(StoreBackgroundSave, WritesTheBytesASaveWritesOfTheTreeAsItWasWhenAsked)
     EXPECT_FALSE(background.HasUnsavedChanges());
 }
 
+// The writer fills the memory of an earlier snapshot again: nothing of the
+// larger tree it held may reach a smaller one's file.
+TEST(StoreBackgroundSave, ASaveAfterALargerTreeWritesOnlyItsOwn)
+{
+    TempFolder folder;
+    KelmStorage large;
+    large.Load(folder.File(L"large.kelm"));
+    for (int i = 0; i < 200; ++i)
+        large[L"Components"][L"ComID_a"][L"Icons"][L"iconID_" + std::to_wstring(i)][L"path"] =
+            L"C:\\large\\" + std::to_wstring(i);
+    large.SaveInBackground();
+    KelmStorage::FinishBackgroundSaves();
+
+    KelmStorage direct;
+    direct.Load(folder.File(L"direct.kelm"));
+    direct[L"Components"][L"ComID_b"][L"title"] = L"小";
+    ASSERT_TRUE(direct.Save());
+    const std::wstring path = folder.File(L"small.kelm");
+    KelmStorage small;
+    small.Load(path);
+    small[L"Components"][L"ComID_b"][L"title"] = L"小";
+    small.SaveInBackground();
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_EQ(TempFolder::ReadBytes(path), TempFolder::ReadBytes(folder.File(L"direct.kelm")));
+}
+
 TEST(StoreBackgroundSave, AnEarlierSaveNeverLandsOverALaterOneAndTheQuitWaitsForThem)
 {
     TempFolder folder;
