@@ -206,26 +206,25 @@ bool ListCompactUntil(const std::wstring& folder, CompactListing& listing, const
 {
     std::vector<CompactListing::Entry> listed;
     std::wstring names, keys;
-    const bool ok = EnumerateFolder(
-        folder, listing.prefix, stop, [&](const wchar_t* name, int64_t lastWriteTime, bool isDirectory) {
-            CompactListing::Entry entry;
-            entry.at = static_cast<uint32_t>(names.size());
-            entry.length = static_cast<uint32_t>(std::wcslen(name));
-            entry.lastWriteTime = lastWriteTime;
-            entry.isDirectory = isDirectory;
-            entry.hash = KeyHashOf(name);
-            names.append(name, entry.length);
-            for (const wchar_t* c = name; *c; ++c)
-                keys.push_back(LowerKeyChar(*c));
-            listed.push_back(entry);
-        });
+    const bool ok = EnumerateFolder(folder, listing.prefix, stop,
+                                    [&](const wchar_t* name, int64_t lastWriteTime, bool isDirectory) {
+                                        CompactListing::Entry entry;
+                                        entry.at = static_cast<uint32_t>(names.size());
+                                        entry.length = static_cast<uint32_t>(std::wcslen(name));
+                                        entry.lastWriteTime = lastWriteTime;
+                                        entry.isDirectory = isDirectory;
+                                        entry.hash = KeyHashOf(name);
+                                        names.append(name, entry.length);
+                                        for (const wchar_t* c = name; *c; ++c)
+                                            keys.push_back(LowerKeyChar(*c));
+                                        listed.push_back(entry);
+                                    });
     if (!ok)
         return false;
     const auto keyOf = [&keys](const CompactListing::Entry& entry) {
         return std::wstring_view(keys).substr(entry.at, entry.length);
     };
-    std::stable_sort(listed.begin(), listed.end(),
-                     [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+    std::stable_sort(listed.begin(), listed.end(), [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
     listing.entries.clear();
     listing.entries.reserve(listed.size());
     for (const CompactListing::Entry& entry : listed) {
@@ -286,6 +285,26 @@ void DiffListings(const CompactListing& known, const CompactListing& now, Folder
     }
 }
 
+// Gives a kept record the path its listed entry spells (a rename by
+// letter case) and the entry's facts; true when the path changed, which is
+// stored. factsMoved tells when the facts changed, which is not.
+bool TakeListedEntry(IconRecord& record, const CompactListing& listing, const CompactListing::Entry& entry,
+                     bool& factsMoved)
+{
+    bool renamed = false;
+    if (!listing.IsPathOf(entry, record.path)) {
+        record.path = listing.PathOf(entry);
+        record.sortName = IconSortName(record.alias, record.path);
+        renamed = true;
+    }
+    if (record.lastWriteTime != entry.lastWriteTime || record.isDirectory != entry.isDirectory) {
+        record.lastWriteTime = entry.lastWriteTime;
+        record.isDirectory = entry.isDirectory;
+        factsMoved = true;
+    }
+    return renamed;
+}
+
 // Drops the view's records of one owner that its folder's listing lacks
 // and renames those whose name changed case; lacking takes the entries no
 // record stands for, in key order. The records kept take the listing's
@@ -310,17 +329,7 @@ bool KeepListedRecords(KelmIconManager& view, const BoxWindowPtr& owner, const C
                 continue;
             }
             taken[at] = 1;
-            const CompactListing::Entry& entry = listing.entries[at];
-            if (!listing.IsPathOf(entry, record.path)) {
-                record.path = listing.PathOf(entry);
-                record.sortName = IconSortName(record.alias, record.path);
-                changed = true;
-            }
-            if (record.lastWriteTime != entry.lastWriteTime || record.isDirectory != entry.isDirectory) {
-                record.lastWriteTime = entry.lastWriteTime;
-                record.isDirectory = entry.isDirectory;
-                factsMoved = true;
-            }
+            changed = TakeListedEntry(record, listing, listing.entries[at], factsMoved) || changed;
         }
         if (kept != i)
             records[kept] = std::move(record);
@@ -367,19 +376,10 @@ bool ApplyFolderChanges(KelmIconManager& view, const BoxWindowPtr& owner, const 
                 changed = true;
                 continue;
             }
-            if (found != wanted.end()) {
-                const CompactListing::Entry& entry = listing.entries[changes.moved[found->second].second];
-                if (!listing.IsPathOf(entry, record.path)) {
-                    record.path = listing.PathOf(entry);
-                    record.sortName = IconSortName(record.alias, record.path);
-                    changed = true;
-                }
-                if (record.lastWriteTime != entry.lastWriteTime || record.isDirectory != entry.isDirectory) {
-                    record.lastWriteTime = entry.lastWriteTime;
-                    record.isDirectory = entry.isDirectory;
-                    factsMoved = true;
-                }
-            }
+            if (found != wanted.end())
+                changed = TakeListedEntry(record, listing, listing.entries[changes.moved[found->second].second],
+                                          factsMoved) ||
+                          changed;
         }
         if (kept != i)
             records[kept] = std::move(record);
@@ -450,8 +450,7 @@ bool ReconcileOwner(KelmIconManager& view, const BoxWindowPtr& owner, const Comp
     std::vector<uint32_t> lacking;
     const bool changed = KeepListedRecords(view, owner, listing, lacking, factsMoved);
     bool skipped = false;
-    return AddListedRecords(view, owner, listing, lacking.data(), lacking.data() + lacking.size(), skipped) ||
-           changed;
+    return AddListedRecords(view, owner, listing, lacking.data(), lacking.data() + lacking.size(), skipped) || changed;
 }
 
 using OwnerFolders = std::vector<std::pair<BoxWindowPtr, std::wstring>>;
