@@ -1,8 +1,6 @@
 #include "box/BoxSearchMatches.h"
 
 #include <limits>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,23 +14,17 @@ void CollectSearchMatches(const SearchTarget& target, const BoxWindowPtr& box, c
     auto source = s_boxIconManagers.find(box);
     if (source == s_boxIconManagers.end() || &source->second == &target.manager)
         return;
-    // One pass over the box and one insertion: a search of a box of fifty
-    // thousand records compared each match with every one added before it
-    // and asked the disk for its facts, for seconds at a keystroke. The
-    // facts are the box's own record's.
-    const bool once = target.manager.ChecksDuplicatesFor(box);
-    std::unordered_set<std::wstring_view> held;
-    if (once)
-        for (const IconRecord& record : std::as_const(target.manager).Records())
-            held.insert(record.path);
+    // One pass over the box and one insertion, which keeps a file of a
+    // folder box once: a search of a box of fifty thousand records compared
+    // each match with every one added before it and asked the disk for its
+    // facts, for seconds at a keystroke. The facts are the box's own
+    // record's.
     std::vector<KelmIconManager::NewEntry> entries;
     bool first = true;
     for (const IconRecord& record : std::as_const(source->second).Records()) {
         if (!WildcardMatchNoCase(target.pattern, IconDisplayName(record.alias, record.path)))
             continue;
         const bool headerHere = std::exchange(first, false);
-        if (once && !held.insert(record.path).second)
-            continue;
         KelmIconManager::NewEntry entry;
         entry.index = std::numeric_limits<int>::max();
         entry.path = record.path;

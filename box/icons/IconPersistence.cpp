@@ -221,15 +221,9 @@ void LoadBoxIcons(KelmIconManager& manager, const std::wstring& boxId)
     // The records as stored, in stored order: a gap in the numbering (a
     // record removed by hand) neither adds an empty record nor drops the
     // last one. A box that holds each file once keeps the first record of
-    // a path, found in a set: a box of ten thousand records compared each
-    // one with all before it, for seconds, before it showed.
-    const bool once = manager.ChecksDuplicatesFor(manager.OwnBox());
+    // a path: the one insertion below applies that rule to the whole batch.
     const BoxRuntime* runtime = FindBoxRuntime(manager.OwnBox());
     const bool folderBox = runtime && runtime->UseTargetFolder;
-    std::unordered_set<std::wstring> held;
-    if (once)
-        for (const IconRecord& record : std::as_const(manager).Records())
-            held.insert(record.path);
     std::vector<KelmIconManager::NewEntry> entries;
     for (auto it = icons->members.begin(); it != icons->members.end(); ++it) {
         if (it->first.rfind(L"iconID_", 0) != 0 || it->second.index() != 4 || !std::get<4>(it->second))
@@ -237,7 +231,7 @@ void LoadBoxIcons(KelmIconManager& manager, const std::wstring& boxId)
         KelmStorageNestedObject* icon = std::get<4>(it->second).get();
         KelmIconManager::NewEntry entry;
         entry.path = ReadText(icon, L"path", L"");
-        if (entry.path.empty() || entry.path == L"NULL" || (once && !held.insert(entry.path).second))
+        if (entry.path.empty() || entry.path == L"NULL")
             continue;
         entry.index = std::numeric_limits<int>::max();
         // A folder box's listing, a moment later on a worker, brings each
