@@ -1005,15 +1005,11 @@ void StepIntake(const std::shared_ptr<ListingIntake>& intake)
     WriteBoxIconsToStore(view);
     intake->version = view.Version();
     s_boxWindowHooks.Invalidate(box);
-    // Should the view be touched before the next step without being
-    // changed, its records are told from what this step left.
-    if (view.Version() != intake->version) {
-        intake->fingerprint = RecordsFingerprint(view);
-        intake->fingerprinted = true;
-        intake->version = view.Version();
-    } else {
-        intake->fingerprinted = false;
-    }
+    // Should the view be looked through before the next step without
+    // being changed, its records are told from what this step left.
+    intake->fingerprint = RecordsFingerprint(view);
+    intake->fingerprinted = true;
+    intake->version = view.Version();
     if (FileJobMailbox::Open()) {
         PostIntakeStep(intake);
         return;
@@ -1049,9 +1045,9 @@ void TakeListing(const std::shared_ptr<ListingJob>& job)
     const OwnerFolders folders = FoldersOfOwners(view, job->folder, owners);
     // The records were not touched since the listing was asked for, or
     // are still what they were then.
-    const bool untouched = view.Version() == job->version;
-    if (!SameFolders(folders, job->folders) ||
-        (!untouched && (!job->fingerprinted || RecordsFingerprint(view) != job->fingerprint))) {
+    const bool untouched =
+        view.Version() == job->version || (job->fingerprinted && RecordsFingerprint(view) == job->fingerprint);
+    if (!SameFolders(folders, job->folders) || !untouched) {
         StartListing(state, box, view, job->folder);
         return;
     }
@@ -1119,14 +1115,14 @@ void StartListing(RefreshState& state, const BoxWindowPtr& box, KelmIconManager&
         job->folders.push_back({owner.get(), path});
     job->version = view.Version();
     // While the records are as the listings last taken in left them, the
-    // worker works out what changed since; else their fingerprint tells
-    // whether the records changed while the listing ran.
-    if (state.known && state.known->version == job->version && SameListedFolders(state.known->folders, job->folders)) {
+    // worker works out what changed since. Their fingerprint tells whether
+    // the records changed while the listing ran: the version also moves
+    // for a mere look through the list (a paint under a moving pointer
+    // does it at every turn), which must not void every listing.
+    if (state.known && state.known->version == job->version && SameListedFolders(state.known->folders, job->folders))
         job->known = state.known;
-    } else {
-        job->fingerprint = RecordsFingerprint(view);
-        job->fingerprinted = true;
-    }
+    job->fingerprint = RecordsFingerprint(view);
+    job->fingerprinted = true;
     job->readFacts = !state.watches.count(folder);
     {
         std::lock_guard lock(Gate().mutex);

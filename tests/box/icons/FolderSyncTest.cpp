@@ -465,4 +465,26 @@ TEST_F(FolderSyncTest, AListingComparedOnTheWorkerBringsWhatAWholeListingWould)
     View().Records().erase(View().Records().begin());
     EXPECT_TRUE(PumpUntil([] { return !FolderListingsOnTheirWay(); }, 10000));
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"d.txt", L"e.txt", L"f.txt", L"B.txt"}));
+
+    // A paint under a moving pointer looks through the records at every
+    // turn without changing them: the listing still lands, in steps, once.
+    ASSERT_TRUE(listed());
+    KelmStorage::FinishBackgroundSaves();
+    const int before = StoreWriteCount();
+    SetRecordsPerIntakeStepForTesting(2);
+    struct Restore {
+        ~Restore() { SetRecordsPerIntakeStepForTesting(0); }
+    } restore;
+    for (const wchar_t* name : {L"g.txt", L"h.txt", L"i.txt", L"j.txt", L"k.txt"})
+        Touch(name);
+    EXPECT_TRUE(RefreshBoxFolderSoon(box));
+    EXPECT_TRUE(PumpUntil(
+        [this] {
+            FileJobMailbox::Post([this] { View().Records(); });
+            return !FolderListingsOnTheirWay();
+        },
+        10000));
+    EXPECT_EQ(names().size(), 9u);
+    KelmStorage::FinishBackgroundSaves();
+    EXPECT_EQ(StoreWriteCount(), before + 1) << "the listing was dropped and taken again";
 }
