@@ -84,7 +84,7 @@ void OnMainWindowCreated()
     s_mainWindow->StartAnimationTimer();
     s_mainWindow->AddTrayIcon(ShowMainWindow, ShowTrayMenu);
     s_mainWindow->SetMessageHandler(MainWindowMessageHandler);
-    SetTimer(nullptr, 0, 2600, RefreshFolderBoxesTimer);
+    StartFolderRefreshTimer();
     SetTimer(nullptr, 0, s_autoBackupTimerMs, AutoBackupTimer);
     SendMessageW(window, WM_KELM_CAPTURE_DESKTOP, 0, 0);
     if (s_appStore[kRef][L"enableCompatibleLayer"].Get<bool>(false))

@@ -22,6 +22,7 @@
 #include "app/TempFolderUse.h"
 #include "app/UserNotice.h"
 #include "box/fileops/TempFolderSweep.h"
+#include "box/icons/FolderSync.h"
 #include "mainwindow/MainWindowBuild.h"
 #include "ui/core/D2DResources.h"
 #include "ui/core/DpiScale.h"
@@ -152,6 +153,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
+            // Paints that come one after another starve WM_TIMER.
+            RefreshFolderBoxesIfHeldBack(GetTickCount64());
         }
     }
 

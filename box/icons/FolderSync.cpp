@@ -1264,6 +1264,19 @@ void RefreshFolderBoxes()
     }
 }
 
+namespace
+{
+constexpr ULONGLONG kRefreshPeriodMs = 2600;
+// When the refresh's last pass began, or its timer was set (0: no timer).
+ULONGLONG s_lastRefreshTick = 0;
+} // namespace
+
+void StartFolderRefreshTimer()
+{
+    s_lastRefreshTick = GetTickCount64();
+    SetTimer(nullptr, 0, static_cast<UINT>(kRefreshPeriodMs), RefreshFolderBoxesTimer);
+}
+
 void CALLBACK RefreshFolderBoxesTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     // Thread timers also fire inside modal loops (a message box or popup
@@ -1272,6 +1285,7 @@ void CALLBACK RefreshFolderBoxesTimer(HWND, UINT, UINT_PTR, DWORD)
     if (running)
         return;
     running = true;
+    s_lastRefreshTick = GetTickCount64();
     // A timer procedure must never let an exception out: it would end the
     // process from inside the message loop.
     try {
@@ -1285,6 +1299,19 @@ void CALLBACK RefreshFolderBoxesTimer(HWND, UINT, UINT_PTR, DWORD)
         LogIconError(L"Folder refresh failed.");
     }
     running = false;
+}
+
+void RefreshFolderBoxesIfHeldBack(ULONGLONG now)
+{
+    // WM_TIMER comes only once the queue holds nothing else, WM_PAINT
+    // included: while the pointer moves over a large box and each paint
+    // takes longer than the moves come, the timer never fires and the box
+    // stops following its folder. Its pass then comes as a posted message,
+    // which is taken before the next paint.
+    if (s_lastRefreshTick == 0 || now < s_lastRefreshTick + 2 * kRefreshPeriodMs)
+        return;
+    s_lastRefreshTick = now;
+    FileJobMailbox::Post([] { RefreshFolderBoxesTimer(nullptr, WM_TIMER, 0, 0); });
 }
 
 size_t RecordsFingerprint(const KelmIconManager& view)

@@ -73,6 +73,14 @@ void ForgetFolderWatches();
 // keep the folder in place, and so would a listing, which is stopped and
 // waited for. UI thread only.
 void KeepRefreshOffWhileFolderLeaves(const BoxWindowPtr& box, bool leaving);
-// Thread timer procedure of the UI thread for the 2600 ms folder refresh
-// (SetTimer(nullptr, 0, 2600, RefreshFolderBoxesTimer)).
+// Thread timer procedure of the UI thread for the 2600 ms folder refresh.
 void CALLBACK RefreshFolderBoxesTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+// Sets that timer on the calling (UI) thread: SetTimer(nullptr, 0, 2600,
+// RefreshFolderBoxesTimer).
+void StartFolderRefreshTimer();
+// Called by the message loop with the tick count after each message: when
+// the refresh timer is held back well past its period (WM_TIMER starved by
+// paints that come one after another, as under a pointer moving over a
+// large box), the pass is posted instead. Nothing before the timer was set
+// or first fired. UI thread only.
+void RefreshFolderBoxesIfHeldBack(ULONGLONG now);

@@ -205,6 +205,18 @@ TEST_F(FolderSyncTest, TimerSyncsRealUnfoldedFolderBoxes)
     EXPECT_TRUE(s_boxIconManagers[folded].Records().empty());
     EXPECT_TRUE(s_boxIconManagers[pseudo].Records().empty());
     EXPECT_EQ(StoreWriteCount(), 1);
+
+    // Paints that come one after another starve the timer's message: the
+    // message loop, long past the period, brings the pass itself.
+    Touch(L"b.txt");
+    ULONGLONG now = GetTickCount64();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            now += 6000;
+            RefreshFolderBoxesIfHeldBack(now);
+            return View().Records().size() == 2;
+        },
+        5000));
 }
 
 TEST_F(FolderSyncTest, OnlyAPartFileAnEndedJobRecordedGoesAndAUserFileOfThatFormStays)
