@@ -159,8 +159,9 @@ int main()
         const bool askedNow = !answered && Exists(folder + L"ask");
         const bool handsOff = Exists(folder + L"hands-off");
         const std::string phase = ReadLine(folder + L"phase");
+        // ReadLine gives "-" for a file that is not there.
         const std::string logOver = ReadLine(folder + L"threshold");
-        const double threshold = logOver.empty() ? 50.0 : std::atof(logOver.c_str());
+        const double threshold = logOver == "-" ? 50.0 : std::atof(logOver.c_str());
         const LONG round = static_cast<LONG>(++rounds);
         const unsigned long long startNs = NowNs();
         const auto start = Clock::now();
