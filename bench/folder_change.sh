@@ -22,18 +22,13 @@ SIZES="${CHANGE_FILES:-10000 50000}"
 source "$HERE/lane.sh"
 if [ "${1:-}" != "--run" ]; then
   bench_outside "${CHANGE_TESSIK_EXE:-}" Tessik WindowProbe bench_drop_watch bench_watch_hook
-  exe="${CHANGE_TESSIK_EXE:-$TESSIK_BUILD/Tessik.exe}"
-  for files in $SIZES; do
-    bash "$0" --run "$exe" "$TESSIK_BUILD/tests/e2e/WindowProbe.exe" "/tmp/tfc$$" "$files" ||
-      echo "$files files: no figure"
-  done
-  rm -rf "/tmp/tfc$$"
+  bench_each_count "${CHANGE_TESSIK_EXE:-$TESSIK_BUILD/Tessik.exe}" "/tmp/tfc$$" 1 $SIZES
   exit 0
 fi
 
 shift
 bench_inside
-FILES="$4"
+FILES="$5"
 BULK="${CHANGE_BULK:-1000}"
 SINGLES="${CHANGE_SINGLES:-3}"
 source "$HERE/../tests/e2e/lib.sh" "$1" "$2" "$3"

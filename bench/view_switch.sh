@@ -27,14 +27,7 @@ COUNTS="${VIEW_FILES:-10000 50000}"
 source "$HERE/lane.sh"
 if [ "${1:-}" != "--run" ]; then
   bench_outside "${VIEW_TESSIK_EXE:-}" Tessik WindowProbe bench_drop_watch bench_watch_hook
-  exe="${VIEW_TESSIK_EXE:-$TESSIK_BUILD/Tessik.exe}"
-  for files in $COUNTS; do
-    for run in $(seq "$RUNS"); do
-      bash "$0" --run "$exe" "$TESSIK_BUILD/tests/e2e/WindowProbe.exe" "/tmp/tvs$$" "$run" "$files" ||
-        echo "$files files, run $run: no figure"
-    done
-  done
-  rm -rf "/tmp/tvs$$"
+  bench_each_count "${VIEW_TESSIK_EXE:-$TESSIK_BUILD/Tessik.exe}" "/tmp/tvs$$" "$RUNS" $COUNTS
   exit 0
 fi
 
