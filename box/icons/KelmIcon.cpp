@@ -3,6 +3,7 @@
 #include "box/icons/KelmIcon.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cwctype>
 #include <exception>
@@ -481,6 +482,33 @@ void KelmIcon::RefreshFileFacts()
     }
 }
 
+void KelmIcon::RefreshFileFactsWithinBudget(HWND paintWindow)
+{
+    if (facts.loaded && facts.generation == s_iconFileFactsGeneration)
+        return;
+    // A stat is a few microseconds on a local disk, but a folder just
+    // changed by thousands of files (under Wine), a network share or a
+    // waking drive makes each one take milliseconds: a paint that brought
+    // a screenful of new icons into view held the thread for most of a
+    // second. Paints read at most 30 ms of facts in any 100 ms; icons past
+    // that keep what they showed and come in on the next paints.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point s_stretchStart;
+    static Clock::duration s_spent{};
+    const Clock::time_point now = Clock::now();
+    if (now - s_stretchStart > std::chrono::milliseconds(100)) {
+        s_stretchStart = now;
+        s_spent = Clock::duration::zero();
+    }
+    if (s_spent > std::chrono::milliseconds(30)) {
+        if (paintWindow)
+            InvalidateRect(paintWindow, nullptr, FALSE);
+        return;
+    }
+    RefreshFileFacts();
+    s_spent += Clock::now() - now;
+}
+
 void KelmIcon::LoadThumbnail(ID2D1RenderTarget* target, HWND paintWindow)
 {
     thumbnailTried = true;
@@ -636,7 +664,7 @@ void KelmIcon::Paint(HWND paintWindow, ID2D1HwndRenderTarget* target)
         DrawRoundRect(target, bx, by, bw, bh, deep, 8.0f, 0.0f, 1.0f, text, hv / 10 * opacity, true);
     }
 
-    RefreshFileFacts();
+    RefreshFileFactsWithinBudget(paintWindow);
     const bool folderPreview = facts.folder && !defaultFolderIcon;
     const float ox = X - hv / 2 + 3;
     const float oy = Y - hv / 2 + 3 + T;

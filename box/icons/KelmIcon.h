@@ -121,6 +121,9 @@ private:
     void UpdateHoverAndTooltip();
     void UpdateHighlight();
     void RefreshFileFacts();
+    // The same within the paints' share of the disk: past it, the facts
+    // are left as they are and the window is painted again later.
+    void RefreshFileFactsWithinBudget(HWND paintWindow);
     void LoadThumbnail(ID2D1RenderTarget* target, HWND paintWindow);
     void TakeDecodedThumbnail(ID2D1RenderTarget* target);
     void Paint(HWND window, ID2D1HwndRenderTarget* target);
