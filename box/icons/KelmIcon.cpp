@@ -482,31 +482,81 @@ void KelmIcon::RefreshFileFacts()
     }
 }
 
-void KelmIcon::RefreshFileFactsWithinBudget(HWND paintWindow)
+namespace
 {
-    if (facts.loaded && facts.generation == s_iconFileFactsGeneration)
-        return;
-    // A stat is a few microseconds on a local disk, but a folder just
-    // changed by thousands of files (under Wine), a network share or a
-    // waking drive makes each one take milliseconds: a paint that brought
-    // a screenful of new icons into view held the thread for most of a
-    // second. Paints read at most 30 ms of facts in any 100 ms; icons past
-    // that keep what they showed and come in on the next paints.
+
+// A stat or a peek into a file is a few microseconds on a local disk, but
+// a folder just changed by thousands of files (under Wine), a network
+// share or a waking drive makes each take milliseconds: a paint that
+// brought a screenful of new icons into view held the thread for most of a
+// second. Paints read at most this much in any 100 ms; icons past it keep
+// what they showed, and their window is painted again when the next 100 ms
+// begin.
+std::chrono::milliseconds s_diskShare{30};
+constexpr std::chrono::milliseconds kDiskShareStretch{100};
+
+// The windows whose paints left reads undone, painted again once the next
+// share is there.
+std::vector<HWND>& WindowsWaitingForTheDisk()
+{
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+void CALLBACK PaintWindowsWaitingForTheDisk(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    std::vector<HWND> windows;
+    windows.swap(WindowsWaitingForTheDisk());
+    for (HWND window : windows) {
+        if (IsWindow(window))
+            InvalidateRect(window, nullptr, FALSE);
+    }
+}
+
+// Runs read within the paints' share of the disk; false when the share is
+// spent (nothing was read: the window is painted again later).
+template <class Read> bool ReadWithinShare(HWND paintWindow, Read&& read)
+{
     using Clock = std::chrono::steady_clock;
     static Clock::time_point s_stretchStart;
     static Clock::duration s_spent{};
     const Clock::time_point now = Clock::now();
-    if (now - s_stretchStart > std::chrono::milliseconds(100)) {
+    if (now - s_stretchStart > kDiskShareStretch) {
         s_stretchStart = now;
         s_spent = Clock::duration::zero();
     }
-    if (s_spent > std::chrono::milliseconds(30)) {
-        if (paintWindow)
+    if (s_spent > s_diskShare) {
+        std::vector<HWND>& waiting = WindowsWaitingForTheDisk();
+        if (!paintWindow || std::find(waiting.begin(), waiting.end(), paintWindow) != waiting.end())
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(kDiskShareStretch - (now - s_stretchStart));
+        if (waiting.empty() && !SetTimer(nullptr, 0, static_cast<UINT>(std::max<long long>(left.count(), 0) + 1),
+                                         PaintWindowsWaitingForTheDisk)) {
             InvalidateRect(paintWindow, nullptr, FALSE);
-        return;
+            return false;
+        }
+        waiting.push_back(paintWindow);
+        return false;
     }
-    RefreshFileFacts();
+    read();
     s_spent += Clock::now() - now;
+    return true;
+}
+
+} // namespace
+
+void SetPaintDiskShareForTesting(std::chrono::milliseconds share)
+{
+    s_diskShare = share;
+}
+
+void KelmIcon::RefreshFileFactsWithinShare(HWND paintWindow)
+{
+    if (facts.loaded && facts.generation == s_iconFileFactsGeneration)
+        return;
+    ReadWithinShare(paintWindow, [this] { RefreshFileFacts(); });
 }
 
 void KelmIcon::LoadThumbnail(ID2D1RenderTarget* target, HWND paintWindow)
@@ -664,7 +714,7 @@ void KelmIcon::Paint(HWND paintWindow, ID2D1HwndRenderTarget* target)
         DrawRoundRect(target, bx, by, bw, bh, deep, 8.0f, 0.0f, 1.0f, text, hv / 10 * opacity, true);
     }
 
-    RefreshFileFactsWithinBudget(paintWindow);
+    RefreshFileFactsWithinShare(paintWindow);
     const bool folderPreview = facts.folder && !defaultFolderIcon;
     const float ox = X - hv / 2 + 3;
     const float oy = Y - hv / 2 + 3 + T;
@@ -681,8 +731,10 @@ void KelmIcon::Paint(HWND paintWindow, ID2D1HwndRenderTarget* target)
         const COLORREF card = ContrastShiftColor(ThemeAccent.Ref(), 10);
         DrawKeptShapes(target, X, Y, ButtonFaceShapes(W, H + 4, card, 8.0f));
         if (!previewLoaded && facts.exists) {
-            previewLoaded = true;
-            previewText = ReadTextPreview(path);
+            ReadWithinShare(paintWindow, [this] {
+                previewLoaded = true;
+                previewText = ReadTextPreview(path);
+            });
         }
         const size_t start = previewText.find_first_not_of(L" \t\v\f\u3000");
         if (start != std::wstring::npos) {

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,7 +124,7 @@ private:
     void RefreshFileFacts();
     // The same within the paints' share of the disk: past it, the facts
     // are left as they are and the window is painted again later.
-    void RefreshFileFactsWithinBudget(HWND paintWindow);
+    void RefreshFileFactsWithinShare(HWND paintWindow);
     void LoadThumbnail(ID2D1RenderTarget* target, HWND paintWindow);
     void TakeDecodedThumbnail(ID2D1RenderTarget* target);
     void Paint(HWND window, ID2D1HwndRenderTarget* target);
@@ -151,5 +152,9 @@ private:
     CachedTextLayout previewLayout;
     CachedTextLayout nameLayout;
 };
+
+// How long icon paints may read from the disk (file facts, text previews)
+// in any 100 ms: 30 ms unless a test sets it.
+void SetPaintDiskShareForTesting(std::chrono::milliseconds share);
 
 } // namespace TessikDesktopContainer

@@ -181,6 +181,30 @@ TEST_F(IconWindowTest, PaintsThumbnailsCardsFoldersAndShellIcons)
               background);
 }
 
+// A screenful of icons new to the view reads its files over several
+// paints when the disk is slow; the icons left over come in by themselves.
+TEST_F(IconWindowTest, IconsPastThePaintsShareOfTheDiskComeInOnLaterPaints)
+{
+    TessikDesktopContainer::SetPaintDiskShareForTesting(std::chrono::milliseconds(0));
+    struct Restore {
+        ~Restore() { TessikDesktopContainer::SetPaintDiskShareForTesting(std::chrono::milliseconds(30)); }
+    } restore;
+    for (int i = 0; i < 5; ++i) {
+        const std::wstring card = folder + L"\\card" + std::to_wstring(i) + L".txt";
+        TempFolder::WriteBytes(card, "card " + std::to_string(i));
+        Record(i).path = card;
+    }
+    const auto previews = [this] {
+        int shown = 0;
+        for (int i = 0; i < 5; ++i)
+            shown += Record(i).control->PreviewText() == L"card " + std::to_wstring(i) ? 1 : 0;
+        return shown;
+    };
+    RedrawWindow(box->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_LT(previews(), 5);
+    EXPECT_TRUE(PumpUntil([&] { return previews() == 5; }, 10000)) << previews();
+}
+
 TEST_F(IconWindowTest, SelectedIconShowsTheAccentFrame)
 {
     BoxRuntime& runtime = s_boxRuntimes[box];
