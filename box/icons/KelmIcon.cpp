@@ -786,8 +786,10 @@ void KelmIcon::Paint(HWND paintWindow, ID2D1HwndRenderTarget* target)
         // A row always needs a name; "bvn!BLANK" shows the file name.
         const std::wstring& name = label == L"bvn!BLANK" ? FileNameOf(path) : label;
         DrawLabel(*this, target, name, X + S + 15, Y + H / 2 - 8, W - 80 - S - 15, H / 2 + 8, 14, text, op, false);
-        DrawLabelSemibold(*this, target, facts.sizeText, X + W - 60, Y + H / 2 - 8, 60, H / 2 + 8, 14, text, 0.7f * op,
-                          false);
+        // Facts still to be read show no size rather than a wrong one.
+        if (facts.loaded)
+            DrawLabelSemibold(*this, target, facts.sizeText, X + W - 60, Y + H / 2 - 8, 60, H / 2 + 8, 14, text,
+                              0.7f * op, false);
     } else if (!label.empty() && label != L"bvn!BLANK") {
         const float lw = static_cast<float>(w) + 8 + 2 * mx;
         if (labelStyle == 0)
