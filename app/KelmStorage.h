@@ -162,7 +162,9 @@ public:
     // Saves land in the order they were asked for (a later Save or
     // SaveInBackground of the store waits for, or takes the place of, one
     // not yet written); a write that fails is told and retried as a failed
-    // Save is, once the UI thread's timer has seen it. UI thread only.
+    // Save is, once the UI thread's timer has seen it. The way for every
+    // change of the box store, which holds every record of every box
+    // (megabytes for a full folder box). UI thread only.
     void SaveInBackground();
     // Waits until every save handed to the writer thread has been written
     // (or has failed, which is then told and retried as a failed Save).

@@ -130,9 +130,6 @@ void ApplyCtrlWheel(PaintContext& c, int& amount)
     if (level == c.r.IconSizeLevel)
         return;
     c.r.IconSizeLevel = level;
-    // The store holds every record of every box, megabytes for a full
-    // folder box: it is written off this thread, in order, and retried
-    // when the write fails.
     s_desktopContainerStore[L"Components"][L"ComID_" + c.r.id][L"IconSizeLevel"] = level;
     s_desktopContainerStore.SaveInBackground();
     const int edge = GetIconSizeForLevel(level);

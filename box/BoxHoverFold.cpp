@@ -237,9 +237,6 @@ void ToggleBoxFolded(const BoxWindowPtr& box)
         runtime->hoverExpanded = false;
         runtime->resizeAnimating = false;
         runtime->isMinimized = false;
-        // The store holds every record of every box, megabytes for a full
-        // folder box: it is written off this thread, in order, and retried
-        // when the write fails.
         BoxObject(*runtime)[L"isMinimized"] = false;
         BoxObject(*runtime)[L"IsHoverMinimized"] = false;
         s_desktopContainerStore.SaveInBackground();

@@ -71,9 +71,6 @@ void SetSpacing(const BoxWindowPtr& box, int mode)
     if (!runtime)
         return;
     runtime->IconSpacingMode = mode;
-    // The store holds every record of every box, megabytes for a full
-    // folder box: it is written off this thread, in order, and retried
-    // when the write fails.
     BoxSettingsObject(runtime->id)[L"IconSpacingMode"] = mode;
     s_desktopContainerStore.SaveInBackground();
     InvalidateRect(box->GetHwnd(), nullptr, FALSE);

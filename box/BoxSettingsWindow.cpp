@@ -151,9 +151,8 @@ void SetDisplayValue(const wchar_t* key, T value, T BoxSettingsState::*current, 
         return;
     s.*current = value;
     Target()[key] = value;
-    // The store holds every record of every box, megabytes for a full
-    // folder box: it is written off this thread, in order, and retried
-    // when the write fails. A box made again reads the tree, not the file.
+    // A box made again reads the tree, not the file: the write need not
+    // have landed.
     s_desktopContainerStore.SaveInBackground();
     for (auto& [window, runtime] : s_boxRuntimes) {
         // The quick panel's pseudo boxes and boxes whose window is gone keep

@@ -45,9 +45,6 @@ void SetBoxSortMode(const BoxWindowPtr& box, int mode)
     if (!runtime)
         return;
     runtime->SortMode = mode;
-    // The store holds every record of every box, megabytes for a full
-    // folder box: it is written off this thread, in order, and retried
-    // when the write fails.
     BoxSettingsObject(runtime->id)[L"SortMode"] = mode;
     s_desktopContainerStore.SaveInBackground();
     InvalidateRect(box->GetHwnd(), nullptr, FALSE);

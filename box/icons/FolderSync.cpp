@@ -675,10 +675,9 @@ struct ListingJob {
     // The box's folder as the box names it.
     std::wstring folder;
     std::vector<ListedFolder> folders;
-    // The view's Version when the listing was asked for; the records'
-    // fingerprint then, when no known listings were given.
+    // The view's Version when the listing was asked for, and the records'
+    // fingerprint then.
     uint64_t version = 0;
-    bool fingerprinted = false;
     size_t fingerprint = 0;
     // The listings the records were as, when they still were; the worker
     // lets go of them.
@@ -1003,7 +1002,6 @@ void StepIntake(const std::shared_ptr<ListingIntake>& intake)
     // The store's rows of the records come with them: the save at the end
     // has only what is left to write.
     WriteBoxIconsToStore(view);
-    intake->version = view.Version();
     s_boxWindowHooks.Invalidate(box);
     // Should the view be looked through before the next step without
     // being changed, its records are told from what this step left.
@@ -1045,8 +1043,7 @@ void TakeListing(const std::shared_ptr<ListingJob>& job)
     const OwnerFolders folders = FoldersOfOwners(view, job->folder, owners);
     // The records were not touched since the listing was asked for, or
     // are still what they were then.
-    const bool untouched =
-        view.Version() == job->version || (job->fingerprinted && RecordsFingerprint(view) == job->fingerprint);
+    const bool untouched = view.Version() == job->version || RecordsFingerprint(view) == job->fingerprint;
     if (!SameFolders(folders, job->folders) || !untouched) {
         StartListing(state, box, view, job->folder);
         return;
@@ -1122,7 +1119,6 @@ void StartListing(RefreshState& state, const BoxWindowPtr& box, KelmIconManager&
     if (state.known && state.known->version == job->version && SameListedFolders(state.known->folders, job->folders))
         job->known = state.known;
     job->fingerprint = RecordsFingerprint(view);
-    job->fingerprinted = true;
     job->readFacts = !state.watches.count(folder);
     {
         std::lock_guard lock(Gate().mutex);
